@@ -1,0 +1,65 @@
+#pragma once
+
+#include "RepairProcedure.h"
+#include "WindowOperations.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// The main window: the path box and its picker, the five step buttons with their captions, the
+// note on where the tools come from, and "Sair".
+class TForm1 : public QWidget, public WindowOperations {
+    Q_OBJECT
+public:
+    TForm1(ConsoleLauncher& consoles, ToolSettings settings, QWidget* parent = nullptr);
+
+    QString pathText() const override;
+    bool stepEnabled(int step) const override;
+    void setStepEnabled(int step, bool enabled) override;
+    bool ask(const QString& text, const QString& title) override;
+    void tell(const QString& text) override;
+
+    QFileDialog* openDialog() const { return OpenDialog1; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void SpeedButton1Click();
+    void Edit1Change();
+    void runStepReportingErrors(int step);
+
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    QPushButton* BitBtn4;
+    QPushButton* BitBtn5;
+    QLineEdit* Edit1;
+    QFrame* Bevel1;
+    QPushButton* BitBtn6;
+    QToolButton* SpeedButton1;
+    QFileDialog* OpenDialog1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QFrame* Bevel2;
+    QFrame* Bevel3;
+    QFrame* Bevel4;
+    QFrame* Bevel5;
+    QFrame* Bevel6;
+    QLabel* Label6;
+
+    std::array<QPushButton*, 5> stepButtons_;
+    RepairProcedure repair_;
+};

@@ -1,0 +1,6 @@
+#include "TempDbPath.h"
+
+QString TempDbPathFor(const QString& databasePath, QChar separator) {
+    const qsizetype last = databasePath.lastIndexOf(separator);
+    return databasePath.left(last + 1) + QStringLiteral("Temp.gdb");
+}
