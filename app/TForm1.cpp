@@ -17,13 +17,17 @@
 
 namespace {
 
-// "MS Sans Serif" at 11 pixels, or a sans face of the same pixel height where it is missing.
+// "MS Sans Serif" at 11 pixels or, where it is missing, a sans face of about its width.
 QFont windowFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    if (!QFontDatabase::families().contains(font.family())) {
-        font = QFont(QStringLiteral("DejaVu Sans"));
-        font.setStyleHint(QFont::SansSerif);
+    const QStringList families = QFontDatabase::families();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    for (const char* name : {"MS Sans Serif", "Liberation Sans"}) {
+        if (families.contains(QLatin1String(name))) {
+            font = QFont(QString::fromLatin1(name));
+            break;
+        }
     }
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
 }
