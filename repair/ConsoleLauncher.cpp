@@ -15,6 +15,7 @@ public:
         : process_(std::move(process)) {}
     bool isRunning() override { return process_->isRunning(); }
     std::optional<int> exitStatus() override { return process_->exitStatus(); }
+    qint64 processId() const override { return process_->started() ? process_->pid() : 0; }
 
 private:
     std::unique_ptr<platform::DetachedProcess> process_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,7 @@ public:
     virtual bool isRunning() = 0;
     // The exit status once it ended; none while it runs, when it was killed, or never started.
     virtual std::optional<int> exitStatus() = 0;
+    virtual qint64 processId() const = 0; // 0 when it never started
 };
 
 class ConsoleLauncher {

@@ -5,17 +5,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// A temporary folder made the process's current folder for the life of the object.
+// A temporary folder "work" made the process's current folder for the life of the object, inside
+// a temporary parent folder of its own.
 class WorkingFolder {
 public:
     WorkingFolder() : previous_(QDir::currentPath()) {
-        QVERIFY(dir_.isValid());
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(parent_.isValid());
+        QVERIFY(QDir(parent_.path()).mkdir(QStringLiteral("work")));
+        QVERIFY(QDir::setCurrent(path()));
     }
     ~WorkingFolder() { QDir::setCurrent(previous_); }
 
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    QString parentPath() const { return parent_.path(); }
+    QString path() const { return parent_.filePath(QStringLiteral("work")); }
+    QString filePath(const QString& name) const {
+        return name.startsWith(u'/') ? name : path() + u'/' + name;
+    }
 
     void write(const QString& name, const QByteArray& bytes) const {
         QFile file(filePath(name));
@@ -37,6 +42,6 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir parent_;
     QString previous_;
 };

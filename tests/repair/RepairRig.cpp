@@ -1,0 +1,18 @@
+#include "RepairRig.h"
+
+#include "ConsoleDriver.h"
+
+std::optional<int> RepairRig::finishConsole() {
+    const std::shared_ptr<ConsoleRun> console = repair.state().lastConsole;
+    if (!console)
+        return std::nullopt;
+    if (console->isRunning()) {
+        const bool ended = testsupport::pressKeysUntilExit(console->processId(), [&](int waitMs) {
+            QTest::qWait(waitMs);
+            return !console->isRunning();
+        });
+        if (!ended)
+            qWarning("the console did not end");
+    }
+    return console->exitStatus();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "BackupProgram.h"
+#include "ConsoleLauncher.h"
+#include "RecordingWindow.h"
+#include "RepairProcedure.h"
+#include "WorkingFolder.h"
+
+// The repair procedure on a recording window, in a working folder of its own, starting the real
+// console program. Small programs named gfix.exe and gbak.exe in the working folder stand in for
+// the tools where a test needs to choose their outcome.
+struct RepairRig {
+    WorkingFolder folder;
+    RecordingWindow window;
+    ProcessConsoleLauncher consoles{QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexConsole"),
+                                    QByteArrayLiteral("584736")};
+    RepairProcedure repair{window, consoles, ToolSettings{}, startBackupProgram};
+
+    // Presses a key in the console's window until it has ended; returns its exit status.
+    std::optional<int> finishConsole();
+
+    // Runs a step and lets its console finish.
+    void runStepToEnd(int step) {
+        repair.runStep(step);
+        if (repair.state().lastConsole)
+            finishConsole();
+    }
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// Real Firebird databases for tests and benchmarks, made and read with isql-fb, gfix and
+// gbak through the embedded engine (no server).
+namespace firebird_fixture {
+
+inline const QString toolUser = QStringLiteral("root");
+inline const QString toolPassword = QStringLiteral("584736");
+
+// CUSTOMERS and PRODUCTS are parents of ORDERS through foreign keys.
+QStringList tableNames();
+QString mainTable(); // ORDERS
+
+// The other tables get rows / 20 customers (at least one) and 100 products.
+bool createDatabase(const QString& path, qint64 rows, int pageSize = 4096,
+                    QString* error = nullptr);
+
+// Sizes of a database createDatabase makes with page size 4096, for picking row counts.
+qint64 estimatedBytes(qint64 rows);
+qint64 rowsForBytes(qint64 bytes);
+
+// Zeroes `count` data pages of `table` (main table when empty), spread evenly through its pages;
+// the same file always loses the same pages. Returns the page numbers, or an empty list on error.
+QList<quint32> damageDataPages(const QString& path, int count, const QString& table = QString(),
+                               QString* error = nullptr);
+
+// Page size from the header page, nullopt when the file is not a Firebird 3 (ODS 12) database.
+std::optional<int> pageSizeOf(const QString& path);
+
+// nullopt when the database cannot be read or the count fails.
+std::optional<qint64> countRows(const QString& path, const QString& table);
+std::optional<qint64> totalRows(const QString& path);
+bool opens(const QString& path);
+
+struct RepairRun {
+    QList<int> exitCodes; // one per tool line, in order; -1 when it did not run to an exit
+    bool movedAside = false;
+    QString output; // every line's output, for failure messages
+    std::optional<qint64> mainRows;
+    std::optional<qint64> totalRows;
+};
+
+// Runs the repair's tool lines on the file, in the program's order, without script or console:
+// gfix -L, -commit all, -V -full, -mend -I; gbak backup to workFolder/Backup.gbk; the database
+// moved aside to Temp.gdb in its folder; gbak restore. Stale outputs of an earlier run go first.
+RepairRun runRepairLinesDirectly(const QString& dbPath, const QString& workFolder);
+
+} // namespace firebird_fixture
