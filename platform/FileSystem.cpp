@@ -17,7 +17,9 @@
 
 namespace platform {
 
-QByteArray encodePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray encodePath(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 bool fileExists(const QString& path) {
     if (path.isEmpty())
@@ -122,7 +124,8 @@ bool moveFileNoReplace(const QString& from, const QString& to) {
 }
 
 bool isSameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return !a.isEmpty() && !b.isEmpty() && ::stat(encodePath(a).constData(), &sa) == 0 &&
            ::stat(encodePath(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
@@ -149,11 +152,13 @@ bool setCurrentFolder(const QString& path) {
     return !path.isEmpty() && ::chdir(encodePath(path).constData()) == 0;
 }
 
-QString parentOfCurrentFolder() { return QDir::cleanPath(currentFolder() + QStringLiteral("/..")); }
+QString parentOfCurrentFolder() {
+    return QDir::cleanPath(currentFolder() + QStringLiteral("/.."));
+}
 
 int writeLines(const QString& path, const QList<QByteArray>& lines) {
-    const int fd = ::open(encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          0644);
+    const int fd =
+        ::open(encodePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno;
     int error = 0;
@@ -168,6 +173,8 @@ int writeLines(const QString& path, const QList<QByteArray>& lines) {
     return error;
 }
 
-QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace platform

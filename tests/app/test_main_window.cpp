@@ -167,15 +167,24 @@ private slots:
     void fullStopRule_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Permissão negada" << "Permissão negada.";
-        QTest::newRow("digit") << "erro 5" << "erro 5.";
-        QTest::newRow("full stop") << "Pronto." << "Pronto.";
-        QTest::newRow("space") << "erro " << "erro ";
-        QTest::newRow("exclamation") << "erro!" << "erro!";
-        QTest::newRow("parenthesis") << "erro (5)" << "erro (5)";
-        QTest::newRow("comma") << "a," << "a,";
-        QTest::newRow("hyphen") << "a-" << "a-";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Permissão negada"
+                                << "Permissão negada.";
+        QTest::newRow("digit") << "erro 5"
+                               << "erro 5.";
+        QTest::newRow("full stop") << "Pronto."
+                                   << "Pronto.";
+        QTest::newRow("space") << "erro "
+                               << "erro ";
+        QTest::newRow("exclamation") << "erro!"
+                                     << "erro!";
+        QTest::newRow("parenthesis") << "erro (5)"
+                                     << "erro (5)";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("hyphen") << "a-"
+                                << "a-";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fullStopRule() {
         QFETCH(QString, text);
@@ -186,9 +195,12 @@ private slots:
     void titleFromProgramName_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("title");
-        QTest::newRow("ours") << "/usr/bin/CorrigexBase" << "Corrigexbase";
-        QTest::newRow("dotted") << "/opt/x/CORRIGEX.BASE.exe" << "Corrigex";
-        QTest::newRow("bare") << "PROG" << "Prog";
+        QTest::newRow("ours") << "/usr/bin/CorrigexBase"
+                              << "Corrigexbase";
+        QTest::newRow("dotted") << "/opt/x/CORRIGEX.BASE.exe"
+                                << "Corrigex";
+        QTest::newRow("bare") << "PROG"
+                              << "Prog";
     }
     void titleFromProgramName() {
         QFETCH(QString, program);

@@ -30,30 +30,32 @@ private slots:
         QTest::newRow("Passo 1") << 1 << "/dados/EMPRESA.GDB"
                                  << "@Echo off\r\n"
                                     "Echo Aguarde... Executanto \"PASSO 1\"\r\n"
-                                    "gfix.exe -L" + cred + "\"/dados/EMPRESA.GDB\"\r\n" + check +
-                                    "gfix.exe -commit all" + cred + "\"/dados/EMPRESA.GDB\"\r\n" +
-                                    check + "gfix.exe -V -full" + cred +
-                                    "\"/dados/EMPRESA.GDB\"\r\n" + check + tail +
-                                    "Echo Execute \"PASSO 2\"\r\npause\r\n" + failure(1);
+                                    "gfix.exe -L" +
+                                        cred + "\"/dados/EMPRESA.GDB\"\r\n" + check +
+                                        "gfix.exe -commit all" + cred +
+                                        "\"/dados/EMPRESA.GDB\"\r\n" + check + "gfix.exe -V -full" +
+                                        cred + "\"/dados/EMPRESA.GDB\"\r\n" + check + tail +
+                                        "Echo Execute \"PASSO 2\"\r\npause\r\n" + failure(1);
         QTest::newRow("Passo 2") << 2 << "/dados/EMPRESA.GDB"
                                  << "@Echo off\r\n"
                                     "Echo Aguarde... Executanto \"PASSO 2\"\r\n"
-                                    "gfix.exe -mend -I" + cred + "\"/dados/EMPRESA.GDB\"\r\n" +
-                                    check + tail +
-                                    "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" "
-                                    "novamente\r\npause\r\n" + failure(2);
+                                    "gfix.exe -mend -I" +
+                                        cred + "\"/dados/EMPRESA.GDB\"\r\n" + check + tail +
+                                        "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" "
+                                        "novamente\r\npause\r\n" +
+                                        failure(2);
         QTest::newRow("Passo 3") << 3 << "/dados/EMPRESA.GDB"
                                  << "@Echo off\r\n"
                                     "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
-                                    "gbak.exe -G -V -Y ARQUIVO.LOG -B" + cred +
-                                    "\"/dados/EMPRESA.GDB\" Backup.gbk\r\n" + check + tail +
-                                    "Echo Execute \"PASSO 4\"\r\npause\r\n" + failure(3);
+                                    "gbak.exe -G -V -Y ARQUIVO.LOG -B" +
+                                        cred + "\"/dados/EMPRESA.GDB\" Backup.gbk\r\n" + check +
+                                        tail + "Echo Execute \"PASSO 4\"\r\npause\r\n" + failure(3);
         QTest::newRow("Passo 4") << 4 << "/dados/EMPRESA.GDB"
                                  << "@Echo off\r\n"
                                     "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
-                                    "gbak.exe -R -V -P 4096" + cred +
-                                    "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n" + check + tail +
-                                    "Echo Execute \"PASSO 5\"\r\npause\r\n" + failure(4);
+                                    "gbak.exe -R -V -P 4096" +
+                                        cred + "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n" + check +
+                                        tail + "Echo Execute \"PASSO 5\"\r\npause\r\n" + failure(4);
     }
     void scriptBytes() {
         QFETCH(int, step);
@@ -72,9 +74,12 @@ private slots:
     void pathInScript_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("inScript");
-        QTest::newRow("spaces") << "/meus dados/EMPRESA 2.GDB" << QByteArray("\"/meus dados/EMPRESA 2.GDB\"");
-        QTest::newRow("accents") << "/dados/Ação.gdb" << QByteArray("\"/dados/A\xc3\xa7\xc3\xa3o.gdb\"");
-        QTest::newRow("percent") << "/d/50%ToolPassword%.gdb" << QByteArray("\"/d/50%%ToolPassword%%.gdb\"");
+        QTest::newRow("spaces") << "/meus dados/EMPRESA 2.GDB"
+                                << QByteArray("\"/meus dados/EMPRESA 2.GDB\"");
+        QTest::newRow("accents") << "/dados/Ação.gdb"
+                                 << QByteArray("\"/dados/A\xc3\xa7\xc3\xa3o.gdb\"");
+        QTest::newRow("percent") << "/d/50%ToolPassword%.gdb"
+                                 << QByteArray("\"/d/50%%ToolPassword%%.gdb\"");
         QTest::newRow("empty") << "" << QByteArray(" \"\"\r\n");
     }
     void pathInScript() {

@@ -17,12 +17,12 @@ private slots:
                              << "2";
         QTest::newRow("No, Yes") << QList<bool>{false, true} << QStringList{backupTaken, backupNow}
                                  << false << true << "1";
-        QTest::newRow("No, No, No") << QList<bool>{false, false, false}
-                                    << QStringList{backupTaken, backupNow, continueWithoutBackup}
-                                    << false << false << "1";
-        QTest::newRow("No, No, Yes") << QList<bool>{false, false, true}
-                                     << QStringList{backupTaken, backupNow, continueWithoutBackup}
-                                     << true << false << "2";
+        QTest::newRow("No, No, No")
+            << QList<bool>{false, false, false}
+            << QStringList{backupTaken, backupNow, continueWithoutBackup} << false << false << "1";
+        QTest::newRow("No, No, Yes")
+            << QList<bool>{false, false, true}
+            << QStringList{backupTaken, backupNow, continueWithoutBackup} << true << false << "2";
     }
     void answers() {
         QFETCH(QList<bool>, answers);

@@ -89,7 +89,8 @@ private slots:
             QFile::setPermissions(script, QFileDevice::ReadOwner);
         }
         if (cause == "folder")
-            QFile::setPermissions(rig.folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(rig.folder.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
         {
             WithoutFileAccessOverride asAnyUser;
@@ -109,7 +110,8 @@ private slots:
         rig.runStepToEnd(2);
         QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(-1), 0);
         QCOMPARE(rig.window.enabledSteps(), QStringLiteral("13"));
-        QCOMPARE(rig.folder.read("comand.bat"), commandScriptLines(2, "root", rig.window.path).join());
+        QCOMPARE(rig.folder.read("comand.bat"),
+                 commandScriptLines(2, "root", rig.window.path).join());
     }
 
     void passo5EndsTheRepair() {

@@ -10,17 +10,28 @@ private slots:
     void enabledSetFollowsEvents_data() {
         QTest::addColumn<QString>("events");
         QTest::addColumn<QString>("enabledAfter");
-        QTest::newRow("fresh window") << "" << "";
-        QTest::newRow("path typed") << "p" << "1";
-        QTest::newRow("every keystroke") << "ppp" << "1";
-        QTest::newRow("Passo 1") << "p1" << "2";
-        QTest::newRow("Passo 2") << "p12" << "13";
-        QTest::newRow("Passo 1 again after Passo 2") << "p121" << "2";
-        QTest::newRow("Passo 3") << "p123" << "4";
-        QTest::newRow("path changed after Passo 3") << "p123p" << "14";
-        QTest::newRow("Passo 4") << "p1234" << "5";
-        QTest::newRow("Passo 5") << "p12345" << "";
-        QTest::newRow("start over after Passo 4") << "p1234p1" << "25";
+        QTest::newRow("fresh window") << ""
+                                      << "";
+        QTest::newRow("path typed") << "p"
+                                    << "1";
+        QTest::newRow("every keystroke") << "ppp"
+                                         << "1";
+        QTest::newRow("Passo 1") << "p1"
+                                 << "2";
+        QTest::newRow("Passo 2") << "p12"
+                                 << "13";
+        QTest::newRow("Passo 1 again after Passo 2") << "p121"
+                                                     << "2";
+        QTest::newRow("Passo 3") << "p123"
+                                 << "4";
+        QTest::newRow("path changed after Passo 3") << "p123p"
+                                                    << "14";
+        QTest::newRow("Passo 4") << "p1234"
+                                 << "5";
+        QTest::newRow("Passo 5") << "p12345"
+                                 << "";
+        QTest::newRow("start over after Passo 4") << "p1234p1"
+                                                  << "25";
     }
     void enabledSetFollowsEvents() {
         QFETCH(QString, events);

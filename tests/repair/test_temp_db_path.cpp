@@ -11,10 +11,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QChar windows = u'\\';
         const QChar posix = u'/';
-        QTest::newRow("windows: file") << "C:\\Dados\\EMPRESA.GDB" << windows << "C:\\Dados\\Temp.gdb";
+        QTest::newRow("windows: file")
+            << "C:\\Dados\\EMPRESA.GDB" << windows << "C:\\Dados\\Temp.gdb";
         QTest::newRow("windows: trailing") << "C:\\Dados\\" << windows << "C:\\Dados\\Temp.gdb";
         QTest::newRow("windows: bare name") << "EMPRESA.GDB" << windows << "Temp.gdb";
-        QTest::newRow("windows: forward slashes") << "C:/Dados/EMPRESA.GDB" << windows << "Temp.gdb";
+        QTest::newRow("windows: forward slashes")
+            << "C:/Dados/EMPRESA.GDB" << windows << "Temp.gdb";
         QTest::newRow("windows: drive only") << "C:EMPRESA.GDB" << windows << "Temp.gdb";
         QTest::newRow("windows: empty") << "" << windows << "Temp.gdb";
         QTest::newRow("windows: mixed") << "C:\\Dados/sub/EMPRESA.GDB" << windows << "C:\\Temp.gdb";

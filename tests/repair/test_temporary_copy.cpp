@@ -56,7 +56,8 @@ private slots:
     void passo4Refuses_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("told");
-        QTest::newRow("path changed after Passo 3") << "path" << messages::databaseChangedAfterBackup;
+        QTest::newRow("path changed after Passo 3")
+            << "path" << messages::databaseChangedAfterBackup;
         QTest::newRow("backup failed") << "backup" << messages::backupNotCompleted;
         QTest::newRow("Temp.gdb left over") << "temp" << QString();
     }

@@ -1,0 +1,76 @@
+#include "ConsoleWindow.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace console {
+
+namespace {
+
+bool isModifierOnly(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_unknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ConsoleWindow::ConsoleWindow(const QString& title, QWidget* parent) : QPlainTextEdit(parent) {
+    setWindowTitle(title);
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMaximumBlockCount(9999);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, QColor(12, 12, 12));
+    colors.setColor(QPalette::Text, QColor(204, 204, 204));
+    setPalette(colors);
+
+    const QFontMetrics metrics(font());
+    const int margins = 2 * (frameWidth() + static_cast<int>(document()->documentMargin()));
+    resize(metrics.horizontalAdvance(QLatin1Char('M')) * 80 + margins +
+               verticalScrollBar()->sizeHint().width(),
+           metrics.lineSpacing() * 25 + margins);
+}
+
+void ConsoleWindow::appendOutput(const QString& text) {
+    QString shown = text;
+    shown.remove(QLatin1Char('\r'));
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ConsoleWindow::keyPressEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && !isModifierOnly(event->key()))
+        emit keyPressed();
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ConsoleWindow::closeEvent(QCloseEvent* event) {
+    emit closing();
+    event->accept();
+}
+
+} // namespace console

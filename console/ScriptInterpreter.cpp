@@ -1,0 +1,252 @@
+#include "ScriptInterpreter.h"
+
+#include "CommandLine.h"
+#include "FileSystem.h"
+#include "ProgramLookup.h"
+#include "ToolProcess.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStringDecoder>
+
+#include <utility>
+
+namespace console {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimLeft(const QByteArray& text) {
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return text.mid(i);
+}
+
+bool sameWord(const QByteArray& a, const char* b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isEchoStatement(const QByteArray& statement) {
+    if (statement.size() < 4 || !sameWord(statement.left(4), "echo"))
+        return false;
+    return statement.size() == 4 || QByteArray(" \t.:").contains(statement[4]);
+}
+
+// The name a label line defines: what follows the colon, up to a blank.
+QByteArray labelName(const QByteArray& line) {
+    const QByteArray rest = line.mid(1);
+    qsizetype end = 0;
+    while (end < rest.size() && !isBlank(rest[end]))
+        ++end;
+    return rest.left(end);
+}
+
+QString echoState(bool on) {
+    return on ? QStringLiteral("ECHO está ativado.") : QStringLiteral("ECHO está desativado.");
+}
+
+} // namespace
+
+ScriptInterpreter::ScriptInterpreter(Output output, Pause pause)
+    : output_(std::move(output)), pause_(std::move(pause)) {}
+
+QString ScriptInterpreter::pausePrompt() {
+    return QStringLiteral("Pressione qualquer tecla para continuar. . .");
+}
+
+int ScriptInterpreter::run(const QByteArray& script) {
+    lines_ = script.split('\n');
+    for (QByteArray& line : lines_) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    current_ = 0;
+    errorLevel_ = 0;
+    echoOn_ = true;
+    while (current_ < lines_.size()) {
+        if (stopRequested_)
+            return stoppedStatus();
+        QByteArray line = trimLeft(lines_[current_++]);
+        if (line.isEmpty() || line.startsWith(':'))
+            continue;
+        bool echoLine = echoOn_;
+        while (line.startsWith('@')) {
+            echoLine = false;
+            line = trimLeft(line.mid(1));
+        }
+        if (line.isEmpty())
+            continue;
+        if (echoLine)
+            printLine(platform::currentFolder() + QLatin1Char('>') +
+                      QString::fromLocal8Bit(line.trimmed()));
+        const Flow flow = execute(line);
+        if (flow == Flow::End)
+            return status_;
+        if (flow == Flow::Jump)
+            current_ = jumpTarget_;
+    }
+    return stopRequested_ ? stoppedStatus() : errorLevel_;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::execute(const QByteArray& statement) {
+    if (isEchoStatement(statement))
+        return echo(statement);
+    const QList<Word> words = splitWords(statement);
+    if (words.isEmpty())
+        return Flow::Next;
+    const QByteArray& first = words.first().text;
+    if (sameWord(first, "if"))
+        return ifErrorLevel(statement);
+    QList<QByteArray> expanded;
+    for (const Word& word : words)
+        expanded.append(expand(word.text));
+    if (sameWord(first, "pause"))
+        return pause();
+    if (sameWord(first, "goto"))
+        return jumpTo(expanded.value(1));
+    if (sameWord(first, "exit"))
+        return exitScript(expanded);
+    return runProgram(expanded);
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::echo(const QByteArray& statement) {
+    const QByteArray rest = statement.mid(4);
+    if (rest.isEmpty()) {
+        printLine(echoState(echoOn_));
+        return Flow::Next;
+    }
+    const QByteArray text = rest.mid(1);
+    if (isBlank(rest[0])) {
+        const QByteArray word = text.trimmed();
+        if (sameWord(word, "on") || sameWord(word, "off")) {
+            echoOn_ = sameWord(word, "on");
+            return Flow::Next;
+        }
+        if (word.isEmpty()) {
+            printLine(echoState(echoOn_));
+            return Flow::Next;
+        }
+    }
+    printLine(QString::fromLocal8Bit(expand(text)));
+    return Flow::Next;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::ifErrorLevel(const QByteArray& statement) {
+    const QList<Word> words = splitWords(statement);
+    if (words.size() >= 4 && sameWord(words[1].text, "errorlevel")) {
+        bool ok = false;
+        const int level = expand(words[2].text).toInt(&ok);
+        if (ok)
+            return errorLevel_ >= level ? execute(trimLeft(statement.mid(words[2].end)))
+                                        : Flow::Next;
+    }
+    // A condition misread could take the wrong branch, so the script goes no further.
+    printLine(QStringLiteral("A sintaxe do comando está incorreta."));
+    errorLevel_ = 1;
+    status_ = 1;
+    return Flow::End;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::jumpTo(const QByteArray& label) {
+    const QByteArray name = label.startsWith(':') ? label.mid(1) : label;
+    if (sameWord(name, "eof")) {
+        status_ = errorLevel_;
+        return Flow::End;
+    }
+    // Like cmd, the search goes on from here and wraps around to the top.
+    for (qsizetype step = 0; !name.isEmpty() && step < lines_.size(); ++step) {
+        const qsizetype index = (current_ + step) % lines_.size();
+        const QByteArray line = trimLeft(lines_[index]);
+        if (line.startsWith(':') && labelName(line).compare(name, Qt::CaseInsensitive) == 0) {
+            jumpTarget_ = index + 1;
+            return Flow::Jump;
+        }
+    }
+    printLine(QStringLiteral("O sistema não pode encontrar o rótulo de lote especificado - ") +
+              QString::fromLocal8Bit(name));
+    errorLevel_ = 1;
+    status_ = 1;
+    return Flow::End;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::exitScript(const QList<QByteArray>& words) {
+    qsizetype index = 1;
+    if (index < words.size() && sameWord(words[index], "/b"))
+        ++index;
+    if (index < words.size())
+        status_ = words[index].toInt();
+    else
+        status_ = errorLevel_;
+    return Flow::End;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::pause() {
+    print(pausePrompt());
+    if (!pause_()) {
+        status_ = errorLevel_;
+        return Flow::End;
+    }
+    print(QStringLiteral("\n"));
+    return Flow::Next;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& words) {
+    const QString shownName = QString::fromLocal8Bit(words.first());
+    const QString program =
+        findProgram(QFile::decodeName(words.first()), searchPlacesFromEnvironment());
+    if (program.isEmpty()) {
+        printLine(QLatin1Char('\'') + shownName +
+                  QStringLiteral("' não é reconhecido como um comando interno ou externo, um "
+                                 "programa operável ou um arquivo em lotes."));
+        errorLevel_ = 9009;
+        return Flow::Next;
+    }
+    platform::ToolProcess tool;
+    const int error = tool.start(program, words.mid(1));
+    if (error != 0) {
+        printLine(QStringLiteral("Não foi possível executar '%1': %2")
+                      .arg(shownName, platform::systemErrorText(error)));
+        errorLevel_ = 9009;
+        return Flow::Next;
+    }
+    // Stateful, so a character split across two reads still comes out whole.
+    QStringDecoder decoder(QStringDecoder::System);
+    while (!tool.atEnd()) {
+        if (stopRequested_) {
+            tool.terminate();
+            break;
+        }
+        const QByteArray chunk = tool.readAvailable(50);
+        if (!chunk.isEmpty())
+            print(decoder(chunk));
+    }
+    errorLevel_ = tool.wait();
+    return Flow::Next;
+}
+
+QByteArray ScriptInterpreter::variable(const QByteArray& name) const {
+    if (name.contains('='))
+        return {};
+    if (qEnvironmentVariableIsSet(name.constData()))
+        return qgetenv(name.constData());
+    // cmd's variable names ignore case.
+    const QString wanted = QString::fromLocal8Bit(name);
+    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
+    for (const QString& candidate : names) {
+        if (candidate.compare(wanted, Qt::CaseInsensitive) == 0)
+            return qgetenv(candidate.toLocal8Bit().constData());
+    }
+    if (sameWord(name, "errorlevel"))
+        return QByteArray::number(errorLevel_);
+    return {};
+}
+
+QByteArray ScriptInterpreter::expand(const QByteArray& word) const {
+    return expandVariables(word, [this](const QByteArray& name) { return variable(name); });
+}
+
+} // namespace console

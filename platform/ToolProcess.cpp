@@ -1,0 +1,219 @@
+#include "ToolProcess.h"
+
+#include "FileSystem.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Output a finished tool's children may still be writing is not waited for past this.
+constexpr qsizetype DrainLimit = 1 << 20;
+
+void sleepMs(int ms) {
+    struct timespec t {
+        ms / 1000, (ms % 1000) * 1000000L
+    };
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+ToolProcess::~ToolProcess() {
+    terminate();
+    closePipe();
+    if (pidfd_ >= 0)
+        ::close(pidfd_);
+}
+
+int ToolProcess::start(const QString& programPath, const QList<QByteArray>& arguments) {
+    if (pid_ > 0 && !reaped_)
+        return EBUSY;
+    closePipe();
+    if (pidfd_ >= 0)
+        ::close(pidfd_);
+    pidfd_ = -1;
+
+    QList<QByteArray> store;
+    store.append(encodePath(programPath));
+    store.append(arguments);
+    std::vector<char*> argv;
+    for (QByteArray& a : store)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return errno;
+
+    // posix_spawn does the part in the child itself, so nothing unsafe runs between fork and
+    // exec, and a failed exec comes back as its errno.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t signalSet;
+    sigemptyset(&signalSet);
+    posix_spawnattr_setsigmask(&attributes, &signalSet);
+    // Signals this process ignores (SIGPIPE, say) must not stay ignored in the tool.
+    sigfillset(&signalSet);
+    sigdelset(&signalSet, SIGKILL);
+    sigdelset(&signalSet, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes, &signalSet);
+
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(fds[1]);
+    if (error != 0) {
+        ::close(fds[0]);
+        return error;
+    }
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    pipe_ = fds[0];
+    pid_ = pid;
+    // Lets a wait for output also wake when the tool ends; without it, short sleeps do.
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    reaped_ = false;
+    ended_ = false;
+    code_ = -1;
+    return 0;
+}
+
+bool ToolProcess::reap(bool block) {
+    if (reaped_)
+        return true;
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return false;
+    reaped_ = true;
+    if (r != pid_)
+        code_ = 1; // reaped elsewhere: never report a success we did not see
+    else if (WIFEXITED(status))
+        code_ = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        code_ = 128 + WTERMSIG(status);
+    else
+        code_ = 1;
+    return true;
+}
+
+QByteArray ToolProcess::drain() {
+    QByteArray rest;
+    char buffer[1 << 16];
+    while (pipe_ >= 0 && rest.size() < DrainLimit) {
+        const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        rest.append(buffer, n);
+    }
+    return rest;
+}
+
+void ToolProcess::closePipe() {
+    if (pipe_ >= 0)
+        ::close(pipe_);
+    pipe_ = -1;
+}
+
+QByteArray ToolProcess::readAvailable(int timeoutMs) {
+    if (ended_)
+        return {};
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (reap(false)) {
+            QByteArray rest = drain();
+            closePipe();
+            ended_ = true;
+            return rest;
+        }
+        const int remaining = std::max(0, timeoutMs - static_cast<int>(timer.elapsed()));
+        const int slice = pidfd_ >= 0 ? remaining : std::min(remaining, 20);
+        struct pollfd fds[2];
+        nfds_t count = 0;
+        if (pipe_ >= 0)
+            fds[count++] = {pipe_, POLLIN, 0};
+        if (pidfd_ >= 0)
+            fds[count++] = {pidfd_, POLLIN, 0};
+        if (count == 0)
+            sleepMs(slice);
+        else if (::poll(fds, count, slice) < 0 && errno != EINTR)
+            sleepMs(std::min(slice, 20));
+
+        if (pipe_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buffer[1 << 16];
+            const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
+            if (n > 0)
+                return QByteArray(buffer, n);
+            if (n == 0)
+                closePipe(); // from now on only the tool's end is awaited
+        }
+        if (timer.elapsed() >= timeoutMs && !reap(false))
+            return {};
+    }
+}
+
+void ToolProcess::terminate(int graceMs) {
+    if (pid_ <= 0 || reaped_)
+        return;
+    ::kill(-pid_, SIGTERM);
+    QElapsedTimer timer;
+    timer.start();
+    while (!reap(false) && timer.elapsed() < graceMs) {
+        if (pidfd_ >= 0) {
+            struct pollfd fd {
+                pidfd_, POLLIN, 0
+            };
+            ::poll(&fd, 1, std::max(1, graceMs - static_cast<int>(timer.elapsed())));
+        } else {
+            sleepMs(10);
+        }
+    }
+    if (!reaped_) {
+        ::kill(-pid_, SIGKILL);
+        reap(true);
+    }
+}
+
+int ToolProcess::wait() {
+    if (pid_ <= 0)
+        return code_;
+    reap(true);
+    closePipe();
+    ended_ = true;
+    return code_;
+}
+
+} // namespace platform

@@ -1,0 +1,319 @@
+#include "FileSystem.h"
+#include "ScriptInterpreter.h"
+#include "TestPrograms.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+
+using console::ScriptInterpreter;
+using testprograms::crlf;
+using testprograms::readFile;
+using testprograms::recorder;
+using testprograms::writeProgram;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString output;
+    int pauses = 0;
+};
+
+} // namespace
+
+class TestScriptInterpreter : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void flowAndStatus_data();
+    void flowAndStatus();
+    void echo_data();
+    void echo();
+    void closingAtPauseEndsWithTheErrorLevel();
+    void valuesCannotChangeTheCommand_data();
+    void valuesCannotChangeTheCommand();
+    void lookupOrder_data();
+    void lookupOrder();
+    void programNotFound();
+    void programThatCannotStart();
+    void toolOutputComesAsItIsWritten();
+    void stopEndsTheRunningTool();
+
+private:
+    Run run(const QByteArray& script, bool keyAtPause = true);
+    QStringList recorded() const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString work_;
+    QString bin_;
+    QString previousFolder_;
+    QByteArray previousPath_;
+};
+
+void TestScriptInterpreter::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    work_ = dir_->filePath(QStringLiteral("work"));
+    bin_ = dir_->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(work_));
+    QVERIFY(writeProgram(bin_ + QStringLiteral("/code"), "echo \"code $1\"; exit \"$1\""));
+    QVERIFY(writeProgram(bin_ + QStringLiteral("/rec"), recorder));
+    previousFolder_ = platform::currentFolder();
+    previousPath_ = qgetenv("PATH");
+    QVERIFY(platform::setCurrentFolder(work_));
+    // Only our programs: the machine's own gbak and gfix must not be found.
+    qputenv("PATH", bin_.toLocal8Bit());
+    qputenv("RECORD", dir_->filePath(QStringLiteral("record.txt")).toLocal8Bit());
+    qunsetenv("FIREBIRD");
+}
+
+void TestScriptInterpreter::cleanup() {
+    platform::setCurrentFolder(previousFolder_);
+    qputenv("PATH", previousPath_);
+    qunsetenv("ToolPassword");
+    qunsetenv("FIREBIRD");
+    dir_.reset();
+}
+
+Run TestScriptInterpreter::run(const QByteArray& script, bool keyAtPause) {
+    Run result;
+    ScriptInterpreter interpreter([&result](const QString& text) { result.output += text; },
+                                  [&result, keyAtPause] {
+                                      ++result.pauses;
+                                      return keyAtPause;
+                                  });
+    result.status = interpreter.run(script);
+    return result;
+}
+
+QStringList TestScriptInterpreter::recorded() const {
+    const QByteArray record = readFile(dir_->filePath(QStringLiteral("record.txt")));
+    QStringList lines = QString::fromLocal8Bit(record).split(QLatin1Char('\n'));
+    lines.removeLast(); // after the last newline
+    return lines;
+}
+
+void TestScriptInterpreter::flowAndStatus_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray step = "@Echo off\n"
+                            "code %1\n"
+                            "if errorlevel 1 goto falha\n"
+                            "Echo sucesso\n"
+                            "exit /b 0\n"
+                            ":falha\n"
+                            "Echo falha\n"
+                            "exit /b 1\n";
+    QTest::newRow("tool succeeds")
+        << crlf(QByteArray(step).replace("%1", "0")) << 0 << "code 0\nsucesso\n";
+    QTest::newRow("tool fails") << crlf(QByteArray(step).replace("%1", "2")) << 1
+                                << "code 2\nfalha\n";
+    QTest::newRow("errorlevel is at least N")
+        << QByteArray("@echo off\ncode 3\nif errorlevel 2 exit /b 7\nexit /b 0") << 7 << "code 3\n";
+    QTest::newRow("errorlevel below N")
+        << QByteArray("@echo off\ncode 1\nif errorlevel 2 exit /b 7\n") << 1 << "code 1\n";
+    QTest::newRow("ends with the last errorlevel")
+        << QByteArray("@echo off\ncode 4\n") << 4 << "code 4\n";
+    QTest::newRow("keywords and labels in any case")
+        << QByteArray("@ECHO OFF\nGOTO Fim\nEcho skipped\n:fim\nEXIT /B 2\n") << 2 << "";
+    QTest::newRow("goto jumps back")
+        << QByteArray("@echo off\ngoto b\n:a\nexit /b 5\n:b\ngoto a\n") << 5 << "";
+    QTest::newRow("missing label")
+        << QByteArray("@echo off\ncode 0\ngoto nenhum\nexit /b 0\n") << 1
+        << "code 0\nO sistema não pode encontrar o rótulo de lote especificado - nenhum\n";
+    QTest::newRow("goto :eof") << QByteArray("@echo off\ncode 6\ngoto :eof\nexit /b 0\n") << 6
+                               << "code 6\n";
+    QTest::newRow("exit /b errorlevel")
+        << QByteArray("@echo off\ncode 8\nexit /b %errorlevel%\n") << 8 << "code 8\n";
+    QTest::newRow("exit /b alone")
+        << QByteArray("@echo off\ncode 9\nexit /b\nexit /b 0\n") << 9 << "code 9\n";
+    QTest::newRow("unknown if form stops")
+        << QByteArray("@echo off\nif exist x goto a\nexit /b 0\n:a\nexit /b 0\n") << 1
+        << "A sintaxe do comando está incorreta.\n";
+}
+
+void TestScriptInterpreter::flowAndStatus() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    const Run result = run(script);
+    QCOMPARE(result.output, shown);
+    QCOMPARE(result.status, status);
+}
+
+void TestScriptInterpreter::echo_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("shown"); // {cwd} stands for the current folder
+
+    QTest::newRow("echo on shows each line first")
+        << QByteArray("Echo hello\ncode 0") << "{cwd}>Echo hello\nhello\n{cwd}>code 0\ncode 0\n";
+    QTest::newRow("@ hides one line")
+        << QByteArray("@Echo hello\ncode 0") << "hello\n{cwd}>code 0\ncode 0\n";
+    QTest::newRow("off and on") << crlf("@Echo off\nEcho a\nEcho.\nEcho on\nEcho b\n")
+                                << "a\n\n{cwd}>Echo b\nb\n";
+    QTest::newRow("text as written")
+        << crlf("@echo off\n  Echo Aguarde... \"PASSO 3\" 100%% %U%.\n\n")
+        << "Aguarde... \"PASSO 3\" 100% .\n";
+    QTest::newRow("pause") << crlf("@echo off\npause\nEcho depois\n")
+                           << "Pressione qualquer tecla para continuar. . .\ndepois\n";
+}
+
+void TestScriptInterpreter::echo() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, shown);
+    qunsetenv("U");
+    const Run result = run(script);
+    QCOMPARE(result.output, QString(shown).replace(QStringLiteral("{cwd}"), work_));
+    QCOMPARE(result.status, 0);
+}
+
+void TestScriptInterpreter::closingAtPauseEndsWithTheErrorLevel() {
+    const Run result = run(crlf("@echo off\ncode 3\npause\nEcho depois\nexit /b 0\n"), false);
+    QCOMPARE(result.pauses, 1);
+    QCOMPARE(result.status, 3);
+    QCOMPARE(result.output, QStringLiteral("code 3\nPressione qualquer tecla para continuar. . ."));
+}
+
+void TestScriptInterpreter::valuesCannotChangeTheCommand_data() {
+    QTest::addColumn<QByteArray>("value"); // of ToolPassword
+    QTest::addColumn<QByteArray>("arguments");
+    QTest::addColumn<QStringList>("received");
+
+    QTest::newRow("password") << QByteArray("a b\"c%d&e|f>g")
+                              << QByteArray("-user root -password %ToolPassword% \"/d/E.GDB\"")
+                              << QStringList{"-user", "root", "-password", "a b\"c%d&e|f>g",
+                                             "/d/E.GDB"};
+    QTest::newRow("command inside") << QByteArray("x & touch pwned") << QByteArray("%ToolPassword%")
+                                    << QStringList{"x & touch pwned"};
+    QTest::newRow("inside a word")
+        << QByteArray("a b") << QByteArray("-p%ToolPassword%; z") << QStringList{"-pa b;", "z"};
+    QTest::newRow("name in any case, value never expanded again")
+        << QByteArray("%PATH%") << QByteArray("%TOOLPASSWORD%") << QStringList{"%PATH%"};
+    QTest::newRow("percent signs") << QByteArray("v") << QByteArray("100%% %%ToolPassword%% 5%")
+                                   << QStringList{"100%", "%ToolPassword%", "5%"};
+    QTest::newRow("unset is empty")
+        << QByteArray() << QByteArray("[%ToolPassword%] %Nope% x") << QStringList{"[]", "", "x"};
+    QTest::newRow("quotes group") << QByteArray("v") << QByteArray("\"a  b\" c\"d e\"f \"\"")
+                                  << QStringList{"a  b", "cd ef", ""};
+}
+
+void TestScriptInterpreter::valuesCannotChangeTheCommand() {
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, arguments);
+    QFETCH(QStringList, received);
+    if (!value.isEmpty())
+        qputenv("ToolPassword", value);
+    const Run result = run("@echo off\r\nrec " + arguments + "\r\n");
+    QCOMPARE(result.status, 0);
+    QCOMPARE(recorded().mid(1), received);
+    QVERIFY(QDir(work_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+void TestScriptInterpreter::lookupOrder_data() {
+    QTest::addColumn<QStringList>("copies");     // folder/name where a recorder is placed
+    QTest::addColumn<QStringList>("plainFiles"); // not executable
+    QTest::addColumn<QString>("name");           // as the script names it
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("current folder before PATH")
+        << QStringList{"work/tool", "bin/tool", "fb/bin/tool"} << QStringList() << "tool"
+        << "work/tool";
+    QTest::newRow("PATH before FIREBIRD")
+        << QStringList{"bin/tool", "fb/bin/tool"} << QStringList() << "tool"
+        << "bin/tool";
+    QTest::newRow("FIREBIRD bin") << QStringList{"fb/bin/tool"} << QStringList() << "tool"
+                                  << "fb/bin/tool";
+    QTest::newRow(".exe dropped") << QStringList{"fb/bin/gbak"} << QStringList() << "gbak.exe"
+                                  << "fb/bin/gbak";
+    QTest::newRow(".exe of any case") << QStringList{"bin/gfix"} << QStringList() << "gfix.EXE"
+                                      << "bin/gfix";
+    QTest::newRow(".exe as named first")
+        << QStringList{"work/gbak", "fb/bin/gbak.exe"} << QStringList() << "gbak.exe"
+        << "fb/bin/gbak.exe";
+    QTest::newRow("not executable is skipped")
+        << QStringList{"bin/tool"} << QStringList{"work/tool"} << "tool"
+        << "bin/tool";
+    QTest::newRow("with a folder, only there")
+        << QStringList{"work/sub/tool", "bin/sub/tool", "bin/tool"} << QStringList() << "sub/tool"
+        << "work/sub/tool";
+}
+
+void TestScriptInterpreter::lookupOrder() {
+    QFETCH(QStringList, copies);
+    QFETCH(QStringList, plainFiles);
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+    for (const QString& copy : copies)
+        QVERIFY(writeProgram(dir_->filePath(copy), recorder));
+    for (const QString& plain : plainFiles)
+        QVERIFY(testprograms::writeFile(dir_->filePath(plain), "#!/bin/sh\n" + recorder));
+    qputenv("FIREBIRD", dir_->filePath(QStringLiteral("fb")).toLocal8Bit());
+    const Run result = run("@echo off\n" + name.toLocal8Bit() + " x\n");
+    QCOMPARE(result.output, QString());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(QFileInfo(recorded().value(0)).canonicalFilePath(),
+             QFileInfo(dir_->filePath(found)).canonicalFilePath());
+}
+
+void TestScriptInterpreter::programNotFound() {
+    const Run result = run(crlf("@echo off\ngfix.exe -v db\nif errorlevel 9009 exit /b 3\n"));
+    QCOMPARE(result.output,
+             QStringLiteral("'gfix.exe' não é reconhecido como um comando interno ou externo, um "
+                            "programa operável ou um arquivo em lotes.\n"));
+    QCOMPARE(result.status, 3);
+    QCOMPARE(run("missing-tool\n").status, 9009);
+}
+
+void TestScriptInterpreter::programThatCannotStart() {
+    QVERIFY(testprograms::writeFile(work_ + QStringLiteral("/broken"), "#!/nonexistent/sh\n"));
+    QVERIFY(QFile::setPermissions(work_ + QStringLiteral("/broken"),
+                                  QFile::ReadOwner | QFile::ExeOwner));
+    const Run result = run("@echo off\nbroken\n");
+    QCOMPARE(result.output, QStringLiteral("Não foi possível executar 'broken': %1\n")
+                                .arg(platform::systemErrorText(ENOENT)));
+    QCOMPARE(result.status, 9009);
+}
+
+void TestScriptInterpreter::toolOutputComesAsItIsWritten() {
+    // The tool goes on only once the console has shown its first line.
+    const QString seen = dir_->filePath(QStringLiteral("seen"));
+    QVERIFY(writeProgram(bin_ + QStringLiteral("/waits"),
+                         "echo first; i=0; while [ ! -e \"$1\" ] && [ $i -lt 100 ]; do "
+                         "/bin/sleep 0.05; i=$((i+1)); done; [ -e \"$1\" ] && echo second"));
+    QString output;
+    ScriptInterpreter interpreter(
+        [&output, &seen](const QString& text) {
+            output += text;
+            if (output.contains(QLatin1String("first")))
+                testprograms::writeFile(seen, "");
+        },
+        [] { return true; });
+    QCOMPARE(interpreter.run("@echo off\nwaits " + seen.toLocal8Bit() + "\n"), 0);
+    QCOMPARE(output, QStringLiteral("first\nsecond\n"));
+}
+
+void TestScriptInterpreter::stopEndsTheRunningTool() {
+    QVERIFY(writeProgram(bin_ + QStringLiteral("/long"), "echo started; exec /bin/sleep 30"));
+    std::unique_ptr<ScriptInterpreter> interpreter;
+    interpreter = std::make_unique<ScriptInterpreter>(
+        [&interpreter](const QString& text) {
+            if (text.contains(QLatin1String("started")))
+                interpreter->requestStop();
+        },
+        [] { return true; });
+    QElapsedTimer timer;
+    timer.start();
+    const int status = interpreter->run("@echo off\nlong\nexit /b 0\n");
+    QCOMPARE(status, 128 + SIGTERM);
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+QTEST_GUILESS_MAIN(TestScriptInterpreter)
+#include "test_script_interpreter.moc"

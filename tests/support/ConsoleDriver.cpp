@@ -1,0 +1,196 @@
+#include "ConsoleDriver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 5000) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    bool done = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
+    if (!done) {
+        process.kill();
+        process.waitForFinished();
+    }
+    done = done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return process.readAllStandardOutput();
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+QString consoleProgram() {
+    return QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexConsole");
+}
+
+quint64 findWindow(qint64 pid, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QByteArray found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--pid"), QString::number(pid)});
+        const quint64 window = found.split('\n').value(0).trimmed().toULongLong();
+        if (window != 0)
+            return window;
+        QThread::msleep(50);
+    } while (timer.elapsed() < timeoutMs);
+    return 0;
+}
+
+QString windowTitle(quint64 window) {
+    return QString::fromUtf8(
+        xdotool({QStringLiteral("getwindowname"), QString::number(window)}).trimmed());
+}
+
+bool pressKey(quint64 window, const QString& key) {
+    bool ok = false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+             QStringLiteral("key"), key},
+            &ok);
+    return ok;
+}
+
+bool closeWindow(quint64 window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&event)));
+    const bool ok = error == nullptr;
+    std::free(error);
+    xcb_disconnect(connection);
+    return ok;
+}
+
+bool pressKeysUntilExit(qint64 pid, const std::function<bool(int waitMs)>& exited, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    quint64 window = 0;
+    while (timer.elapsed() < timeoutMs) {
+        if (exited(0))
+            return true;
+        if (window == 0)
+            window = findWindow(pid, 500);
+        if (window != 0)
+            pressKey(window);
+        if (exited(150))
+            return true;
+    }
+    return exited(0);
+}
+
+ConsoleDriver::ConsoleDriver() = default;
+
+ConsoleDriver::~ConsoleDriver() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool ConsoleDriver::start(const QString& scriptPath, const QString& folder,
+                          const QProcessEnvironment& environment) {
+    QProcessEnvironment env = environment;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("CORRIGEX_CONSOLE_TRANSCRIPT"),
+               scratch_.filePath(QStringLiteral("transcript.txt")));
+    process_.setProcessEnvironment(env);
+    process_.setWorkingDirectory(folder);
+    process_.start(consoleProgram(), {scriptPath});
+    return process_.waitForStarted();
+}
+
+quint64 ConsoleDriver::window(int timeoutMs) {
+    if (window_ == 0)
+        window_ = findWindow(pid(), timeoutMs);
+    return window_;
+}
+
+bool ConsoleDriver::pressKey(const QString& key) {
+    return window() != 0 && testsupport::pressKey(window_, key);
+}
+
+bool ConsoleDriver::pressKeysUntilExit(int timeoutMs) {
+    return testsupport::pressKeysUntilExit(
+        pid(),
+        [this](int waitMs) {
+            return process_.state() == QProcess::NotRunning || process_.waitForFinished(waitMs);
+        },
+        timeoutMs);
+}
+
+bool ConsoleDriver::closeWindow() {
+    return window() != 0 && testsupport::closeWindow(window_);
+}
+
+bool ConsoleDriver::waitForExit(int timeoutMs) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+}
+
+bool ConsoleDriver::waitForTranscript(const QString& text, int timeoutMs) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (!transcript().contains(text)) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString ConsoleDriver::transcript() const {
+    QFile file(scratch_.filePath(QStringLiteral("transcript.txt")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray ConsoleDriver::standardError() {
+    return process_.readAllStandardError();
+}
+
+int ConsoleDriver::exitStatus() const {
+    if (process_.state() != QProcess::NotRunning || process_.error() == QProcess::FailedToStart ||
+        process_.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_.exitCode();
+}
+
+ConsoleRun runConsole(const QString& scriptPath, const QString& folder,
+                      const QProcessEnvironment& environment, int timeoutMs) {
+    ConsoleDriver driver;
+    ConsoleRun run;
+    if (driver.start(scriptPath, folder, environment) && driver.pressKeysUntilExit(timeoutMs))
+        run.exitStatus = driver.exitStatus();
+    run.transcript = driver.transcript();
+    return run;
+}
+
+} // namespace testsupport
