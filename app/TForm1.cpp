@@ -81,8 +81,8 @@ TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, QWidget* parent
     Edit1 = place(new QLineEdit(this), "Edit1", QRect(40, 10, 257, 21));
     Bevel1 = bevel(this, "Bevel1", QRect(2, 72, 532, 176));
 
-    BitBtn6 = place(new QPushButton(QStringLiteral("&Sair"), this), "BitBtn6",
-                    QRect(232, 260, 75, 25));
+    BitBtn6 =
+        place(new QPushButton(QStringLiteral("&Sair"), this), "BitBtn6", QRect(232, 260, 75, 25));
     BitBtn6->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     SpeedButton1 = place(new QToolButton(this), "SpeedButton1", QRect(296, 10, 23, 22));
@@ -97,8 +97,9 @@ TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, QWidget* parent
 
     Label1 = caption(this, "Label1", QStringLiteral("Análise de Base de dados"), {168, 90});
     Label2 = caption(this, "Label2", QStringLiteral("Correção de Base de dados"), {168, 122});
-    Label3 = caption(this, "Label3",
-                     QStringLiteral("Backup especial para excluir possíveis problemas"), {168, 154});
+    Label3 =
+        caption(this, "Label3", QStringLiteral("Backup especial para excluir possíveis problemas"),
+                {168, 154});
     Label4 = caption(this, "Label4",
                      QStringLiteral("Restaura backup especial para excluir possíveis problemas"),
                      {168, 186});
@@ -140,24 +141,34 @@ TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, QWidget* parent
                 [this, step] { runStepReportingErrors(step); });
 }
 
-QString TForm1::pathText() const { return Edit1->text(); }
+QString TForm1::pathText() const {
+    return Edit1->text();
+}
 
-bool TForm1::stepEnabled(int step) const { return stepButtons_[step - 1]->isEnabled(); }
+bool TForm1::stepEnabled(int step) const {
+    return stepButtons_[step - 1]->isEnabled();
+}
 
 void TForm1::setStepEnabled(int step, bool enabled) {
     stepButtons_[step - 1]->setEnabled(enabled);
 }
 
-bool TForm1::ask(const QString& text, const QString& title) { return askQuestion(text, title); }
+bool TForm1::ask(const QString& text, const QString& title) {
+    return askQuestion(text, title);
+}
 
-void TForm1::tell(const QString& text) { tellInformation(text); }
+void TForm1::tell(const QString& text) {
+    tellInformation(text);
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FormShow();
 }
 
-void TForm1::FormShow() { OpenDialog1->setDirectory(platform::currentFolder()); }
+void TForm1::FormShow() {
+    OpenDialog1->setDirectory(platform::currentFolder());
+}
 
 void TForm1::SpeedButton1Click() {
     const QString folder = platform::currentFolder();
@@ -170,7 +181,9 @@ void TForm1::SpeedButton1Click() {
     platform::setCurrentFolder(folder);
 }
 
-void TForm1::Edit1Change() { repair_.pathChanged(); }
+void TForm1::Edit1Change() {
+    repair_.pathChanged();
+}
 
 void TForm1::runStepReportingErrors(int step) {
     try {

@@ -1,6 +1,6 @@
 #include "ConsoleLauncher.h"
-#include "Messages.h"
 #include "MessageBoxes.h"
+#include "Messages.h"
 #include "TForm1.h"
 #include "ToolSettings.h"
 #include "Translations.h"

@@ -45,11 +45,16 @@ QList<QByteArray> commandScriptLines(int step, const QString& toolUser,
         line.replace("{database}", scriptBytesOfPath(databasePath));
         lines << line << "if errorlevel 1 goto falha";
     }
-    lines << "Echo." << "Echo Concluido com sucesso." << "Echo." << script.nextStepLine << "pause"
+    lines << "Echo."
+          << "Echo Concluido com sucesso."
+          << "Echo." << script.nextStepLine << "pause"
           << "exit /b 0"
           << ":falha"
-          << "Echo." << "Echo Ocorreu um erro no " + stepName + ". Verifique as mensagens acima."
-          << "Echo." << "pause" << "exit /b 1";
+          << "Echo."
+          << "Echo Ocorreu um erro no " + stepName + ". Verifique as mensagens acima."
+          << "Echo."
+          << "pause"
+          << "exit /b 1";
     for (QByteArray& line : lines)
         line += "\r\n";
     return lines;

@@ -19,8 +19,8 @@ inline const QString consoleStillOpen = QStringLiteral(
     "Aguarde o término do passo anterior e feche a janela do console antes de continuar.");
 inline const QString invalidPathCharacters =
     QStringLiteral("O caminho da base de dados contém caracteres inválidos.");
-inline const QString databaseChangedAfterBackup = QStringLiteral(
-    "A base de dados foi alterada depois do PASSO 3. Execute o PASSO 3 novamente.");
+inline const QString databaseChangedAfterBackup =
+    QStringLiteral("A base de dados foi alterada depois do PASSO 3. Execute o PASSO 3 novamente.");
 inline const QString backupNotCompleted = QStringLiteral(
     "O backup do PASSO 3 não foi concluído com sucesso. Execute o PASSO 3 novamente.");
 inline const QString invalidToolUser =

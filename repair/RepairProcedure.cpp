@@ -23,7 +23,9 @@ RepairProcedure::RepairProcedure(WindowOperations& window, ConsoleLauncher& cons
     : window_(window), consoles_(consoles), settings_(std::move(settings)),
       startBackupProgram_(std::move(startBackupProgram)) {}
 
-void RepairProcedure::pathChanged() { applyPathChanged(window_); }
+void RepairProcedure::pathChanged() {
+    applyPathChanged(window_);
+}
 
 void RepairProcedure::runStep(int step) {
     if (consoleStillOpen()) {

@@ -14,8 +14,7 @@ class WindowOperations;
 // Raised when the command script cannot be written; the message is meant for the operator.
 class ScriptWriteError : public std::runtime_error {
 public:
-    explicit ScriptWriteError(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
+    explicit ScriptWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
 
