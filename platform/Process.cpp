@@ -35,7 +35,7 @@ struct PreparedExec {
         for (char** e = environ; *e; ++e) {
             const QByteArray entry(*e);
             const QByteArray name = entry.left(entry.indexOf('='));
-            bool replaced = false;
+            bool replaced = request.removedEnvironment.contains(name);
             for (const auto& added : request.addedEnvironment)
                 replaced = replaced || added.first == name;
             if (!replaced)

@@ -17,7 +17,8 @@ struct StartRequest {
     QString program; // a path; never looked up on the PATH
     QList<QByteArray> arguments;
     QString workingFolder;
-    Environment addedEnvironment; // added to (or replacing in) this process's environment
+    Environment addedEnvironment;         // added to (or replacing in) this process's environment
+    QList<QByteArray> removedEnvironment; // names not passed on
 };
 
 // A program started in a session of its own, so that it outlives this process, and not waited

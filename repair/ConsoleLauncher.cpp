@@ -32,6 +32,8 @@ std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const QString& scriptP
     request.arguments = {platform::encodePath(scriptPath)};
     request.workingFolder = platform::currentFolder();
     request.addedEnvironment = {{QByteArrayLiteral("ToolPassword"), toolPassword_}};
+    // No command line refers to it any more; it is not handed on to the tools.
+    request.removedEnvironment = {QByteArrayLiteral("BackupPassword")};
     return std::make_shared<ProcessConsoleRun>(platform::DetachedProcess::start(request));
 }
 

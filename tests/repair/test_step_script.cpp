@@ -11,7 +11,9 @@ class TestStepScript : public QObject {
 private slots:
     void toolGetsEachArgumentWhole() {
         RepairRig rig;
-        rig.folder.writeProgram("gfix.exe", R"(for a in "$@"; do printf '%s\n' "$a"; done > args)");
+        rig.folder.writeProgram(
+            "gfix.exe", R"(for a in "$@"; do printf '%s\n' "$a"; done > args; env > environment)");
+        qputenv("BackupPassword", "QORTEL");
         rig.folder.write("comand.bat", QByteArray(5000, 'x'));
         rig.window.path = rig.folder.filePath("meus dados/50% & Ação.gdb");
         rig.window.setEnabledSteps("13");
@@ -25,6 +27,8 @@ private slots:
         QCOMPARE(rig.folder.read("args"),
                  "-mend\n-I\n-user\nroot\n-password\n584736\n" + rig.window.path.toUtf8() + "\n");
         QCOMPARE(rig.window.enabledSteps(), QStringLiteral("13"));
+        qunsetenv("BackupPassword");
+        QVERIFY(!rig.folder.read("environment").contains("QORTEL"));
     }
 
     void stepWaitsForTheOpenConsole() {
