@@ -5,6 +5,7 @@
 #include "Translations.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -102,6 +103,9 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             QTRY_COMPARE(visibleNames(dialog), QStringList({"EMPRESA.GDB", "outra.gdb"}));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Abrir"));
+            QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
             dialog->selectFile(dir.filePath("EMPRESA.GDB"));
             QMetaObject::invokeMethod(dialog, "accept");
         });

@@ -1,0 +1,245 @@
+#include "OperatorSession.h"
+
+#include "ConsoleDriver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRect>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <utility>
+
+namespace testsupport {
+
+namespace {
+
+// Where app/TForm1.cpp places the controls inside the main window.
+const QRect pathBox(40, 10, 257, 21);
+const QRect sairButton(232, 260, 75, 25);
+QRect stepButton(int step) {
+    return QRect(40, 86 + 32 * (step - 1), 113, 25);
+}
+
+const QString mainTitle = QStringLiteral("Corrigex base de dados");
+
+QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    bool done = process.waitForStarted(5000) && process.waitForFinished(10000);
+    if (!done) {
+        process.kill();
+        process.waitForFinished();
+    }
+    done = done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return process.readAllStandardOutput();
+}
+
+QList<quint64> windowsFound(const QStringList& criteria) {
+    QList<quint64> windows;
+    const QByteArray found = xdotool(QStringList{QStringLiteral("search")} + criteria);
+    for (const QByteArray& line : found.split('\n')) {
+        const quint64 window = line.trimmed().toULongLong();
+        if (window != 0)
+            windows << window;
+    }
+    return windows;
+}
+
+QList<quint64> visibleWindowsOf(qint64 pid) {
+    return windowsFound({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(pid)});
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+OperatorSession::OperatorSession(QString workingFolder) : folder_(std::move(workingFolder)) {}
+
+OperatorSession::~OperatorSession() {
+    for (const qint64 console : std::as_const(consoles_)) {
+        if (!hasEnded(console))
+            ::kill(static_cast<pid_t>(console), SIGKILL);
+    }
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool OperatorSession::start(const QProcessEnvironment& environment) {
+    QProcessEnvironment env = environment;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("CORRIGEX_CONSOLE_TRANSCRIPT"),
+               scratch_.filePath(QStringLiteral("transcript.txt")));
+    process_.setProcessEnvironment(env);
+    process_.setWorkingDirectory(folder_);
+    // Files, not pipes: the consoles inherit these and may outlive this object.
+    process_.setStandardOutputFile(scratch_.filePath(QStringLiteral("stdout.txt")));
+    process_.setStandardErrorFile(scratch_.filePath(QStringLiteral("stderr.txt")));
+    process_.start(QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexBase"), {});
+    if (!process_.waitForStarted())
+        return false;
+    main_ = waitForWindow(mainTitle);
+    if (main_ == 0)
+        return false;
+    bool ok = false;
+    const QList<QByteArray> geometry =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                 QString::number(main_)},
+                &ok)
+            .split('\n');
+    for (const QByteArray& line : geometry) {
+        if (line.startsWith("X="))
+            mainX_ = line.mid(2).toInt();
+        if (line.startsWith("Y="))
+            mainY_ = line.mid(2).toInt();
+    }
+    return ok;
+}
+
+bool OperatorSession::click(int x, int y) {
+    bool ok = false;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(mainX_ + x),
+             QString::number(mainY_ + y), QStringLiteral("click"), QStringLiteral("1")},
+            &ok);
+    return ok;
+}
+
+bool OperatorSession::typePath(const QString& text) {
+    bool focused = false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(main_)},
+            &focused);
+    if (!focused || !click(pathBox.center().x(), pathBox.center().y()))
+        return false;
+    bool cleared = false;
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")},
+            &cleared);
+    bool typed = false;
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text}, &typed);
+    return cleared && typed;
+}
+
+bool OperatorSession::clickStep(int step) {
+    consoleOffset_ = transcriptBytes().size();
+    return click(stepButton(step).center().x(), stepButton(step).center().y());
+}
+
+bool OperatorSession::clickSair() {
+    return click(sairButton.center().x(), sairButton.center().y());
+}
+
+bool OperatorSession::closeMainWindow() {
+    return testsupport::closeWindow(main_);
+}
+
+QStringList OperatorSession::windowTitles() const {
+    QStringList titles;
+    for (const quint64 window : visibleWindowsOf(pid()))
+        titles << windowTitle(window);
+    return titles;
+}
+
+quint64 OperatorSession::waitForWindow(const QString& title, int timeoutMs) const {
+    quint64 found = 0;
+    waitUntil(
+        [&] {
+            for (const quint64 window : visibleWindowsOf(pid())) {
+                if (windowTitle(window) == title)
+                    found = window;
+            }
+            return found != 0;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool OperatorSession::answer(const QString& title, const QString& key) {
+    const quint64 window = waitForWindow(title);
+    return window != 0 && pressKey(window, key);
+}
+
+QList<quint64> OperatorSession::consoleWindows() {
+    return windowsFound(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^comand\\.bat$")});
+}
+
+qint64 OperatorSession::waitForConsole(int timeoutMs) {
+    qint64 pid = 0;
+    quint64 window = 0;
+    waitUntil(
+        [&] {
+            for (const quint64 candidate : consoleWindows()) {
+                const qint64 owner =
+                    xdotool({QStringLiteral("getwindowpid"), QString::number(candidate)})
+                        .trimmed()
+                        .toLongLong();
+                if (owner > 0 && !consoles_.contains(owner)) {
+                    pid = owner;
+                    window = candidate;
+                }
+            }
+            return pid != 0;
+        },
+        timeoutMs);
+    if (pid != 0) {
+        consoles_ << pid;
+        console_ = pid;
+        consoleWindow_ = window;
+    }
+    return pid;
+}
+
+QByteArray OperatorSession::transcriptBytes() const {
+    QFile file(scratch_.filePath(QStringLiteral("transcript.txt")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString OperatorSession::consoleText() const {
+    return QString::fromUtf8(transcriptBytes().mid(consoleOffset_));
+}
+
+bool OperatorSession::waitForConsoleText(const QString& text, int timeoutMs) const {
+    return waitUntil([&] { return consoleText().contains(text); }, timeoutMs);
+}
+
+bool OperatorSession::finishConsole(int timeoutMs) {
+    return console_ != 0 && waitForConsoleText(pausePrompt, timeoutMs) &&
+           pressKey(consoleWindow_, QStringLiteral("space")) &&
+           waitUntil([this] { return hasEnded(console_); }, 10000);
+}
+
+int OperatorSession::waitForExit(int timeoutMs) {
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QStringList OperatorSession::filesOutsideTheWorkingFolder() const {
+    return {scratch_.filePath(QStringLiteral("stdout.txt")),
+            scratch_.filePath(QStringLiteral("stderr.txt")),
+            scratch_.filePath(QStringLiteral("transcript.txt"))};
+}
+
+} // namespace testsupport

@@ -1,0 +1,101 @@
+#include "FirebirdFixture.h"
+#include "OperatorSession.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+namespace fb = firebird_fixture;
+using testsupport::OperatorSession;
+
+namespace {
+
+const QByteArray password = "s3cr3t-584736";
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The five steps run by an operator on the real program, with Firebird's own tools.
+class TestOperatorRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(fb::createDatabase(pristine(), 200000, 4096, &error), qPrintable(error));
+    }
+
+    void repairsThroughTheWindows_data() {
+        QTest::addColumn<int>("damagedPages");
+        QTest::newRow("three zeroed data pages") << 3;
+        QTest::newRow("undamaged") << 0;
+    }
+    void repairsThroughTheWindows() {
+        QFETCH(int, damagedPages);
+        QTemporaryDir scratch;
+        const QString work = scratch.filePath(QStringLiteral("work"));
+        const QString database = work + QStringLiteral("/EMPRESA.GDB");
+        QVERIFY(QDir().mkdir(work));
+        QVERIFY(QFile::copy(pristine(), database));
+        std::optional<qint64> expected = fb::totalRows(database);
+        if (damagedPages > 0) {
+            QCOMPARE(fb::damageDataPages(database, damagedPages).size(), damagedPages);
+            QVERIFY(!fb::countRows(database, fb::mainTable()));
+            const QString reference = scratch.filePath(QStringLiteral("reference"));
+            QVERIFY(QDir().mkdir(reference));
+            QVERIFY(QFile::copy(database, reference + QStringLiteral("/EMPRESA.GDB")));
+            expected =
+                fb::runRepairLinesDirectly(reference + QStringLiteral("/EMPRESA.GDB"), reference)
+                    .totalRows;
+        }
+        QVERIFY(expected);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ToolPassword"), QString::fromLatin1(password));
+        OperatorSession operatorRun(work);
+        QVERIFY(operatorRun.start(environment));
+        QVERIFY(operatorRun.typePath(database));
+        for (int step = 1; step <= 4; ++step) {
+            QVERIFY(operatorRun.clickStep(step));
+            if (step == 1)
+                QVERIFY(operatorRun.answer(QStringLiteral("ATENÇÃO")));
+            QVERIFY2(operatorRun.waitForConsole(), qPrintable(QString::number(step)));
+            QVERIFY(operatorRun.finishConsole());
+            QVERIFY2(operatorRun.consoleText().contains(QLatin1String("Concluido com sucesso.")),
+                     qPrintable(operatorRun.consoleText()));
+        }
+        QVERIFY(operatorRun.clickStep(5));
+        QVERIFY(operatorRun.answer(QStringLiteral("Corrigexbase")));
+        // One box only: a failed Passo 5 has more to tell.
+        QTest::qWait(300);
+        QCOMPARE(operatorRun.windowTitles(), QStringList{QStringLiteral("Corrigex base de dados")});
+        QVERIFY(operatorRun.clickSair());
+        QCOMPARE(operatorRun.waitForExit(), 0);
+
+        QVERIFY(fb::opens(database));
+        QCOMPARE(fb::totalRows(database), expected);
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/Temp.gdb")));
+        QVERIFY(QFileInfo(work + QStringLiteral("/Backup.gbk")).size() > 0);
+        QVERIFY(QFileInfo(work + QStringLiteral("/ARQUIVO.LOG")).size() > 0);
+
+        QStringList written = operatorRun.filesOutsideTheWorkingFolder();
+        for (QDirIterator it(work, QDir::Files); it.hasNext();) {
+            const QString file = it.next();
+            if (file != database && !file.endsWith(QLatin1String("/Backup.gbk")))
+                written << file;
+        }
+        QVERIFY(written.contains(work + QStringLiteral("/comand.bat")));
+        for (const QString& file : std::as_const(written))
+            QVERIFY2(!contentsOf(file).contains(password), qPrintable(file));
+    }
+
+private:
+    QString pristine() const { return store_.filePath(QStringLiteral("pristine.gdb")); }
+
+    QTemporaryDir store_;
+};
+
+QTEST_GUILESS_MAIN(TestOperatorRun)
+#include "test_operator_run.moc"
