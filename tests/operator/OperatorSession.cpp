@@ -50,8 +50,8 @@ QList<quint64> windowsFound(const QStringList& criteria) {
 }
 
 QList<quint64> visibleWindowsOf(qint64 pid) {
-    return windowsFound({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                         QString::number(pid)});
+    return windowsFound(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -88,7 +88,7 @@ OperatorSession::~OperatorSession() {
     }
 }
 
-bool OperatorSession::start(const QProcessEnvironment& environment) {
+bool OperatorSession::launch(const QProcessEnvironment& environment) {
     QProcessEnvironment env = environment;
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("CORRIGEX_CONSOLE_TRANSCRIPT"),
@@ -99,17 +99,20 @@ bool OperatorSession::start(const QProcessEnvironment& environment) {
     process_.setStandardOutputFile(scratch_.filePath(QStringLiteral("stdout.txt")));
     process_.setStandardErrorFile(scratch_.filePath(QStringLiteral("stderr.txt")));
     process_.start(QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexBase"), {});
-    if (!process_.waitForStarted())
+    return process_.waitForStarted();
+}
+
+bool OperatorSession::start(const QProcessEnvironment& environment) {
+    if (!launch(environment))
         return false;
     main_ = waitForWindow(mainTitle);
     if (main_ == 0)
         return false;
     bool ok = false;
-    const QList<QByteArray> geometry =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                 QString::number(main_)},
-                &ok)
-            .split('\n');
+    const QList<QByteArray> geometry = xdotool({QStringLiteral("getwindowgeometry"),
+                                                QStringLiteral("--shell"), QString::number(main_)},
+                                               &ok)
+                                           .split('\n');
     for (const QByteArray& line : geometry) {
         if (line.startsWith("X="))
             mainX_ = line.mid(2).toInt();
@@ -120,9 +123,14 @@ bool OperatorSession::start(const QProcessEnvironment& environment) {
 }
 
 bool OperatorSession::click(int x, int y) {
+    // A console may cover the control; with no window manager, nothing raises on a click.
     bool ok = false;
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(mainX_ + x),
-             QString::number(mainY_ + y), QStringLiteral("click"), QStringLiteral("1")},
+    xdotool({QStringLiteral("windowraise"), QString::number(main_)}, &ok);
+    if (!ok)
+        return false;
+    // No --sync: it waits for a motion that never comes when the pointer is already there.
+    xdotool({QStringLiteral("mousemove"), QString::number(mainX_ + x), QString::number(mainY_ + y),
+             QStringLiteral("click"), QStringLiteral("1")},
             &ok);
     return ok;
 }
@@ -142,7 +150,7 @@ bool OperatorSession::typePath(const QString& text) {
 }
 
 bool OperatorSession::clickStep(int step) {
-    consoleOffset_ = transcriptBytes().size();
+    clickOffset_ = transcriptBytes().size();
     return click(stepButton(step).center().x(), stepButton(step).center().y());
 }
 
@@ -181,8 +189,8 @@ bool OperatorSession::answer(const QString& title, const QString& key) {
 }
 
 QList<quint64> OperatorSession::consoleWindows() {
-    return windowsFound(
-        {QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^comand\\.bat$")});
+    return windowsFound({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^comand\\.bat$")});
 }
 
 qint64 OperatorSession::waitForConsole(int timeoutMs) {
@@ -206,6 +214,7 @@ qint64 OperatorSession::waitForConsole(int timeoutMs) {
     if (pid != 0) {
         consoles_ << pid;
         console_ = pid;
+        consoleOffset_ = clickOffset_;
         consoleWindow_ = window;
     }
     return pid;

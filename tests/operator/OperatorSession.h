@@ -18,10 +18,11 @@ public:
     explicit OperatorSession(QString workingFolder);
     ~OperatorSession(); // the program and the consoles it left running are killed
 
-    // Starts CorrigexBase in the working folder and waits for its main window.
+    // Starts CorrigexBase in the working folder.
+    bool launch(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // Launches it and waits for its main window.
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     qint64 pid() const { return process_.processId(); }
-    quint64 mainWindow() const { return main_; }
 
     bool typePath(const QString& text);
     bool clickStep(int step);
@@ -37,7 +38,6 @@ public:
 
     // The pid of a console that was not there before, once its window shows; 0 after timeoutMs.
     qint64 waitForConsole(int timeoutMs = 10000);
-    qint64 consolePid() const { return console_; }
     quint64 consoleWindow() const { return consoleWindow_; }
     static QList<quint64> consoleWindows(); // every visible "comand.bat"
     // What the last console has shown so far.
@@ -64,6 +64,7 @@ private:
     QList<qint64> consoles_;
     qint64 console_ = 0;
     quint64 consoleWindow_ = 0;
+    qsizetype clickOffset_ = 0; // where the transcript ended at the last step's click
     qsizetype consoleOffset_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "FirebirdFixture.h"
 #include "OperatorSession.h"
+#include "WorkingFolder.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -34,16 +35,15 @@ private slots:
     }
     void repairsThroughTheWindows() {
         QFETCH(int, damagedPages);
-        QTemporaryDir scratch;
-        const QString work = scratch.filePath(QStringLiteral("work"));
-        const QString database = work + QStringLiteral("/EMPRESA.GDB");
-        QVERIFY(QDir().mkdir(work));
+        WorkingFolder folder;
+        const QString work = folder.path();
+        const QString database = folder.filePath("EMPRESA.GDB");
         QVERIFY(QFile::copy(pristine(), database));
         std::optional<qint64> expected = fb::totalRows(database);
         if (damagedPages > 0) {
             QCOMPARE(fb::damageDataPages(database, damagedPages).size(), damagedPages);
             QVERIFY(!fb::countRows(database, fb::mainTable()));
-            const QString reference = scratch.filePath(QStringLiteral("reference"));
+            const QString reference = folder.parentPath() + QStringLiteral("/reference");
             QVERIFY(QDir().mkdir(reference));
             QVERIFY(QFile::copy(database, reference + QStringLiteral("/EMPRESA.GDB")));
             expected =
@@ -76,9 +76,9 @@ private slots:
 
         QVERIFY(fb::opens(database));
         QCOMPARE(fb::totalRows(database), expected);
-        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/Temp.gdb")));
-        QVERIFY(QFileInfo(work + QStringLiteral("/Backup.gbk")).size() > 0);
-        QVERIFY(QFileInfo(work + QStringLiteral("/ARQUIVO.LOG")).size() > 0);
+        QVERIFY(!folder.exists("Temp.gdb"));
+        QVERIFY(QFileInfo(folder.filePath("Backup.gbk")).size() > 0);
+        QVERIFY(QFileInfo(folder.filePath("ARQUIVO.LOG")).size() > 0);
 
         QStringList written = operatorRun.filesOutsideTheWorkingFolder();
         for (QDirIterator it(work, QDir::Files); it.hasNext();) {
@@ -86,7 +86,7 @@ private slots:
             if (file != database && !file.endsWith(QLatin1String("/Backup.gbk")))
                 written << file;
         }
-        QVERIFY(written.contains(work + QStringLiteral("/comand.bat")));
+        QVERIFY(written.contains(folder.filePath("comand.bat")));
         for (const QString& file : std::as_const(written))
             QVERIFY2(!contentsOf(file).contains(password), qPrintable(file));
     }

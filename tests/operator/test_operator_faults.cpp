@@ -1,0 +1,179 @@
+#include "ConsoleDriver.h"
+#include "FirebirdFixture.h"
+#include "OperatorSession.h"
+#include "WorkingFolder.h"
+
+#include <QtTest>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace fb = firebird_fixture;
+using testsupport::OperatorSession;
+
+namespace {
+
+const QString mainTitle = QStringLiteral("Corrigex base de dados");
+const QString boxTitle = QStringLiteral("Corrigexbase");
+const QString questionTitle = QStringLiteral("ATENÇÃO");
+
+// The exit status of a console whose parent has gone; it is ours to reap, being subreaper.
+int reapedStatus(qint64 pid) {
+    int status = 0;
+    if (::waitpid(static_cast<pid_t>(pid), &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+QProcessEnvironment environmentWith(const QString& name, const QString& value) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(name, value);
+    return environment;
+}
+
+} // namespace
+
+// Faults of the operator's windows, and settings the program must not trip over, on the real
+// program through the X server.
+class TestOperatorFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        QVERIFY(fb::createDatabase(pristine(), 20000));
+    }
+
+    void mainWindowClosedWhileAConsoleRuns() {
+        WorkingFolder folder;
+        const QString database = folder.filePath("EMPRESA.GDB");
+        QVERIFY(QFile::copy(pristine(), database));
+        // Starts late, so that the backup runs only once the main window is gone.
+        folder.writeProgram("gbak.exe", "sleep 2\nexec gbak \"$@\"");
+        OperatorSession session(folder.path());
+        QVERIFY(session.start());
+        QVERIFY(session.typePath(database));
+        for (int step = 1; step <= 2; ++step) {
+            QVERIFY(session.clickStep(step));
+            if (step == 1)
+                QVERIFY(session.answer(questionTitle));
+            QVERIFY(session.waitForConsole());
+            QVERIFY(session.finishConsole());
+        }
+        QVERIFY(session.clickStep(3));
+        const qint64 console = session.waitForConsole();
+        QVERIFY(console);
+
+        QVERIFY(session.closeMainWindow());
+        QCOMPARE(session.waitForExit(), 0);
+        QVERIFY(!testsupport::hasEnded(console));
+        QCOMPARE(OperatorSession::consoleWindows(), QList<quint64>{session.consoleWindow()});
+        QVERIFY(session.finishConsole());
+        QCOMPARE(reapedStatus(console), 0);
+        QVERIFY2(session.consoleText().contains(QLatin1String("Concluido com sucesso.")),
+                 qPrintable(session.consoleText()));
+
+        // The backup is whole: every row comes back from it.
+        QProcess gbak;
+        gbak.setProcessChannelMode(QProcess::ForwardedChannels);
+        gbak.start(QStringLiteral("gbak"),
+                   {QStringLiteral("-C"), QStringLiteral("-user"), fb::toolUser,
+                    QStringLiteral("-password"), fb::toolPassword, folder.filePath("Backup.gbk"),
+                    folder.filePath("restored.fdb")});
+        QVERIFY(gbak.waitForFinished(60000));
+        QCOMPARE(gbak.exitCode(), 0);
+        QCOMPARE(fb::totalRows(folder.filePath("restored.fdb")), fb::totalRows(database));
+        QVERIFY(!folder.exists("Temp.gdb"));
+    }
+
+    void stepButtonsWaitForTheOpenConsole() {
+        WorkingFolder folder;
+        folder.write("EMPRESA.GDB", "db");
+        folder.writeProgram("gfix.exe", "exit 0");
+        OperatorSession session(folder.path());
+        QVERIFY(session.start());
+        QVERIFY(session.typePath(folder.filePath("EMPRESA.GDB")));
+        QVERIFY(session.clickStep(1));
+        QVERIFY(session.answer(questionTitle));
+        QVERIFY(session.waitForConsole());
+        QVERIFY(session.waitForConsoleText(testsupport::pausePrompt));
+        const QByteArray script = folder.read("comand.bat");
+
+        QVERIFY(session.clickStep(2));
+        QVERIFY(session.answer(boxTitle)); // wait for the console to end first
+        QCOMPARE(OperatorSession::consoleWindows().size(), 1);
+        QCOMPARE(folder.read("comand.bat"), script);
+
+        QVERIFY(session.finishConsole());
+        QVERIFY(session.clickStep(2));
+        QVERIFY(session.waitForConsole());
+        QVERIFY(session.finishConsole());
+        QVERIFY(session.consoleText().contains(QLatin1String("Executanto \"PASSO 2\"")));
+        QCOMPARE(session.windowTitles(), QStringList{mainTitle});
+    }
+
+    void toolUserIsRefused_data() {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("space") << "root admin";
+        QTest::newRow("quotes") << "\"root\"";
+        QTest::newRow("ampersand") << "root&echo";
+    }
+    void toolUserIsRefused() {
+        QFETCH(QString, user);
+        WorkingFolder folder;
+        OperatorSession session(folder.path());
+        QVERIFY(session.launch(environmentWith(QStringLiteral("ToolUser"), user)));
+        const quint64 box = session.waitForWindow(boxTitle);
+        QVERIFY(box);
+        QCOMPARE(session.windowTitles(), QStringList{boxTitle});
+        QVERIFY(testsupport::pressKey(box, QStringLiteral("Return")));
+        QCOMPARE(session.waitForExit(), 2);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void passwordReachesTheToolWhole_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("spaces") << "minha  senha secreta";
+        QTest::newRow("quotes") << "a\"b'c\"";
+        QTest::newRow("percent") << "%PATH%50%";
+        QTest::newRow("ampersand") << "x & echo injetado > e.txt";
+        QTest::newRow("pipe") << "x | echo injetado > p.txt";
+        QTest::newRow("redirection") << "x > r.txt";
+    }
+    void passwordReachesTheToolWhole() {
+        QFETCH(QString, password);
+        WorkingFolder folder;
+        const QString database = folder.filePath("EMPRESA.GDB");
+        folder.write("EMPRESA.GDB", "db");
+        folder.writeProgram("gfix.exe", R"(printf '%s\0' "$@" >> gfix.args; echo >> gfix.args)");
+        OperatorSession session(folder.path());
+        QVERIFY(session.start(environmentWith(QStringLiteral("ToolPassword"), password)));
+        QVERIFY(session.typePath(database));
+        QVERIFY(session.clickStep(1));
+        QVERIFY(session.answer(questionTitle));
+        QVERIFY(session.waitForConsole());
+        QVERIFY(session.finishConsole());
+        QVERIFY(session.clickSair());
+        QCOMPARE(session.waitForExit(), 0);
+
+        const QByteArray login = QByteArray("-user\0root\0-password\0", 21) + password.toUtf8() +
+                                 '\0' + database.toUtf8() + '\0' + '\n';
+        const QByteArray expected = QByteArray("-L\0", 3) + login +
+                                    QByteArray("-commit\0all\0", 12) + login +
+                                    QByteArray("-V\0-full\0", 9) + login;
+        QCOMPARE(folder.read("gfix.args"), expected);
+        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, QStringList({"EMPRESA.GDB", "comand.bat", "gfix.args", "gfix.exe"}));
+        QVERIFY(!folder.read("comand.bat").contains(password.toUtf8()));
+        QVERIFY(!session.consoleText().contains(password));
+        QVERIFY(session.consoleText().contains(QLatin1String("Concluido com sucesso.")));
+    }
+
+private:
+    QString pristine() const { return store_.filePath(QStringLiteral("pristine.gdb")); }
+
+    QTemporaryDir store_;
+};
+
+QTEST_GUILESS_MAIN(TestOperatorFaults)
+#include "test_operator_faults.moc"
