@@ -1,0 +1,202 @@
+#include "Benches.h"
+#include "Consoles.h"
+#include "TranscriptWatch.h"
+#include "XWatch.h"
+
+#include "CommandScript.h"
+#include "ConsoleLauncher.h"
+#include "FileSystem.h"
+#include "ScriptInterpreter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace bench {
+
+bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console,
+                   double* promptAtMs) {
+    const qint64 pid = console.processId();
+    if (pid <= 0)
+        return false;
+    const int pidfd = openPidfd(static_cast<pid_t>(pid));
+    const bool paused = transcript.waitFor(console::ScriptInterpreter::pausePrompt().toUtf8(),
+                                           pidfd, 60 * 60 * 1000);
+    *promptAtMs = nowMs();
+    if (paused) {
+        xcb_window_t window = 0;
+        for (int i = 0; i < 1000 && window == 0; ++i) {
+            window = x.windowOf(static_cast<pid_t>(pid));
+            if (window == 0)
+                ::usleep(5000);
+        }
+        if (window != 0)
+            x.close(window);
+    }
+    const double closed = nowMs();
+    if (waitForExit(pidfd, 20000))
+        noteClosing(nowMs() - closed);
+    else
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    while (console.isRunning())
+        ::usleep(1000);
+    ::close(pidfd);
+    return paused;
+}
+
+QByteArray bashToolLines(const QList<QByteArray>& scriptLines, const QByteArray& onFailure) {
+    QByteArray bash;
+    for (QByteArray line : scriptLines) {
+        line = line.trimmed();
+        if (!line.startsWith("gfix.exe ") && !line.startsWith("gbak.exe "))
+            continue;
+        line.remove(4, 4);
+        line.replace("%ToolPassword%", "\"$ToolPassword\"");
+        line.replace("%%", "%");
+        bash += line + " || " + onFailure + '\n';
+    }
+    return bash;
+}
+
+std::optional<double> runBash(const Options& options, const QString& folder,
+                              const QByteArray& script) {
+    const QString path = QDir(folder).filePath(QStringLiteral("reference.sh"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(script) < 0)
+        return std::nullopt;
+    file.close();
+    QProcess bash;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ToolPassword"), options.toolPassword);
+    bash.setProcessEnvironment(environment);
+    bash.setWorkingDirectory(folder);
+    bash.setProcessChannelMode(QProcess::MergedChannels);
+    const double started = nowMs();
+    bash.start(QStringLiteral("bash"), {path});
+    if (!bash.waitForFinished(-1))
+        return std::nullopt;
+    const double ended = nowMs();
+    if (bash.exitStatus() != QProcess::NormalExit || bash.exitCode() != 0) {
+        progress(QStringLiteral("reference failed: ") + QString::fromLocal8Bit(bash.readAll()));
+        return std::nullopt;
+    }
+    return ended - started;
+}
+
+namespace {
+
+struct ConsoleCase {
+    QList<QByteArray> lines;
+    QStringList removeFirst;
+    QByteArray success; // what the transcript shows when the script succeeded
+};
+
+ConsoleCase stepCase(int step, const QString& database, const QStringList& removeFirst) {
+    return {commandScriptLines(step, QStringLiteral("root"), database), removeFirst,
+            QByteArrayLiteral("Concluido com sucesso.")};
+}
+
+// What the console costs by itself: start, window, one pause.
+ConsoleCase emptyCase() {
+    return {{QByteArrayLiteral("@Echo off\r\n"), QByteArrayLiteral("pause\r\n")}, {}, {}};
+}
+
+// Our console on the step's script, from its start to its pause prompt.
+std::optional<double> consoleOnce(const Options& options, XWatch& x, const QString& folder,
+                                  const ConsoleCase& c) {
+    for (const QString& name : c.removeFirst)
+        QFile::remove(QDir(folder).filePath(name));
+    const QString script = QDir(folder).filePath(commandScriptName);
+    if (platform::writeLines(script, c.lines) != 0)
+        return std::nullopt;
+    const QString transcriptPath = QDir(folder).filePath(QStringLiteral("transcript.txt"));
+    qputenv(transcriptVariable.constData(), QFile::encodeName(transcriptPath));
+    TranscriptWatch transcript(transcriptPath);
+    ProcessConsoleLauncher launcher(
+        QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")),
+        options.toolPassword.toLocal8Bit());
+    settleDisk();
+    const double started = nowMs();
+    const std::shared_ptr<ConsoleRun> run = launcher.start(script);
+    double prompt = 0;
+    const bool paused = finishAtPause(x, transcript, *run, &prompt);
+    qunsetenv(transcriptVariable.constData());
+    if (!paused || run->exitStatus() != 0 || !transcript.text().contains(c.success)) {
+        progress(QStringLiteral("console failed: ") + QString::fromUtf8(transcript.text()));
+        return std::nullopt;
+    }
+    return (prompt - started) / 1000.0;
+}
+
+std::optional<double> bashOnce(const Options& options, const QString& folder,
+                               const ConsoleCase& c) {
+    for (const QString& name : c.removeFirst)
+        QFile::remove(QDir(folder).filePath(name));
+    const QByteArray script = bashToolLines(c.lines, "exit 1") + "true\n";
+    settleDisk();
+    const std::optional<double> ms = runBash(options, folder, script);
+    if (!ms)
+        return std::nullopt;
+    return *ms / 1000.0;
+}
+
+Row measure(const Options& options, XWatch& x, const QString& folder, const ConsoleCase& c,
+            const QString& title, const QString& size, double limit, bool warmUp) {
+    Row row{title, size, QStringLiteral("s"), options.runs, {}, limit, {}};
+    progress(QStringLiteral("%1, %2, %3 pairs").arg(title, row.size).arg(options.runs));
+    const Alternated result =
+        alternate(options.runs, warmUp, single([&] { return consoleOnce(options, x, folder, c); }),
+                  single([&] { return bashOnce(options, folder, c); }));
+    if (!result.error.isEmpty())
+        row.error = result.error;
+    else
+        row.paired = result.quantities[0];
+    return row;
+}
+
+} // namespace
+
+std::vector<Row> consoleBench(const Options& options, XWatch& x) {
+    std::vector<Row> rows;
+    const QString previous = QDir::currentPath();
+    for (const int sizeMb : options.sizesMb) {
+        const QString folder =
+            QDir(options.workFolder).filePath(QStringLiteral("console-%1").arg(sizeMb));
+        QDir().mkpath(folder);
+        const QString database = QDir(folder).filePath(QStringLiteral("BASE.GDB"));
+        const QString restored = QDir(folder).filePath(QStringLiteral("RESTAURADA.GDB"));
+        if (!x.ok() || !sampleDatabase(options, database, sizeMb, 0)) {
+            Row failed;
+            failed.measure = QStringLiteral("b. Console, Passo 3 and 4");
+            failed.size = megabytesLabel(sizeMb);
+            failed.error = QStringLiteral("no X display or no sample database");
+            rows.push_back(failed);
+            continue;
+        }
+        QDir::setCurrent(folder);
+        const ConsoleCase backup =
+            stepCase(3, database, {QStringLiteral("ARQUIVO.LOG"), QStringLiteral("Backup.gbk")});
+        const ConsoleCase restore = stepCase(4, restored, {QStringLiteral("RESTAURADA.GDB")});
+        const QString size = megabytesLabel(sizeMb);
+        if (rows.empty())
+            rows.push_back(measure(options, x, folder, emptyCase(),
+                                   QStringLiteral("b. Console by itself: a script of one pause "
+                                                  "(bash: `true`)"),
+                                   QStringLiteral("-"), 0, true));
+        rows.push_back(measure(options, x, folder, backup,
+                               QStringLiteral("b. Console, Passo 3 (backup)"), size, 1.03, true));
+        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Backup.gbk"))))
+            rows.push_back(measure(options, x, folder, restore,
+                                   QStringLiteral("b. Console, Passo 4 (restore)"), size, 1.03,
+                                   false));
+        QFile::remove(restored);
+        QDir::setCurrent(previous);
+    }
+    return rows;
+}
+
+} // namespace bench
