@@ -24,20 +24,6 @@ QRect stepButton(int step) {
 
 const QString mainTitle = QStringLiteral("Corrigex base de dados");
 
-QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    bool done = process.waitForStarted(5000) && process.waitForFinished(10000);
-    if (!done) {
-        process.kill();
-        process.waitForFinished();
-    }
-    done = done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return process.readAllStandardOutput();
-}
-
 QList<quint64> windowsFound(const QStringList& criteria) {
     QList<quint64> windows;
     const QByteArray found = xdotool(QStringList{QStringLiteral("search")} + criteria);

@@ -12,7 +12,18 @@ namespace testsupport {
 
 namespace {
 
-QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 5000) {
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+QByteArray xdotool(const QStringList& arguments, bool* ok, int timeoutMs) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     bool done = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
@@ -25,17 +36,6 @@ QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeout
         *ok = done;
     return process.readAllStandardOutput();
 }
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 QString consoleProgram() {
     return QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexConsole");

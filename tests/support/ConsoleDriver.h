@@ -16,6 +16,9 @@ namespace testsupport {
 
 QString consoleProgram(); // CorrigexConsole in the build's bin folder
 
+// Runs xdotool with a time limit; its standard output, and in *ok whether it succeeded.
+QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 10000);
+
 // The console's visible top-level window, found by its pid; 0 when none shows within timeoutMs.
 quint64 findWindow(qint64 pid, int timeoutMs = 10000);
 QString windowTitle(quint64 window);
