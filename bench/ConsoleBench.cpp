@@ -75,6 +75,9 @@ std::optional<double> runBash(const Options& options, const QString& folder,
     bash.setProcessEnvironment(environment);
     bash.setWorkingDirectory(folder);
     bash.setProcessChannelMode(QProcess::MergedChannels);
+    // A session of its own, as the console has: the scheduler then shares the processors
+    // between sessions alike for both sides.
+    bash.setChildProcessModifier([] { ::setsid(); });
     const double started = nowMs();
     bash.start(QStringLiteral("bash"), {path});
     if (!bash.waitForFinished(-1))

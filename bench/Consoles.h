@@ -25,8 +25,9 @@ bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console, 
 // as the script's "if errorlevel 1 goto falha" does.
 QByteArray bashToolLines(const QList<QByteArray>& scriptLines, const QByteArray& onFailure);
 
-// Runs a bash script in folder with ToolPassword set, its output read and dropped as a console
-// would show it. Milliseconds from start to end, or nothing when it failed.
+// Runs a bash script in folder with ToolPassword set, in a session of its own, its output read
+// and dropped as a console would show it. Milliseconds from start to end, or nothing when it
+// failed.
 std::optional<double> runBash(const Options& options, const QString& folder,
                               const QByteArray& script);
 

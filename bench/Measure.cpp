@@ -64,6 +64,10 @@ Alternated alternate(int runs, bool warmUp, const Run& ours, const Run& referenc
         }
         if (!a || !b)
             return result;
+        progress(QStringLiteral("  pair %1: ours %2, reference %3")
+                     .arg(i + 1)
+                     .arg(a->front(), 0, 'f', 3)
+                     .arg(b->front(), 0, 'f', 3));
         result.quantities.resize(a->size());
         for (size_t k = 0; k < a->size() && k < b->size(); ++k) {
             Paired& q = result.quantities[k];
