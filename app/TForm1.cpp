@@ -89,12 +89,6 @@ TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, QWidget* parent
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setNameFilter(QStringLiteral("InterBase Files (*.gdb)"));
-    OpenDialog1->setDefaultSuffix(QStringLiteral("gdb"));
-
     Label1 = caption(this, "Label1", QStringLiteral("Análise de Base de dados"), {168, 90});
     Label2 = caption(this, "Label2", QStringLiteral("Correção de Base de dados"), {168, 122});
     Label3 =
@@ -167,11 +161,28 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-    OpenDialog1->setDirectory(platform::currentFolder());
+    initialFolder_ = platform::currentFolder();
+    if (OpenDialog1)
+        OpenDialog1->setDirectory(initialFolder_);
+}
+
+// Made on first use: a file dialog costs the window several megabytes and a noticeable part of
+// its start-up, and most repairs type or paste the path.
+QFileDialog* TForm1::openDialog() {
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+        OpenDialog1->setNameFilter(QStringLiteral("InterBase Files (*.gdb)"));
+        OpenDialog1->setDefaultSuffix(QStringLiteral("gdb"));
+        OpenDialog1->setDirectory(initialFolder_);
+    }
+    return OpenDialog1;
 }
 
 void TForm1::SpeedButton1Click() {
     const QString folder = platform::currentFolder();
+    openDialog();
     if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
         const QString chosen = OpenDialog1->selectedFiles().constFirst();
         if (chosen != Edit1->text())

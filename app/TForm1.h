@@ -27,7 +27,7 @@ public:
     bool ask(const QString& text, const QString& title) override;
     void tell(const QString& text) override;
 
-    QFileDialog* openDialog() const { return OpenDialog1; }
+    QFileDialog* openDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,7 +47,7 @@ private:
     QFrame* Bevel1;
     QPushButton* BitBtn6;
     QToolButton* SpeedButton1;
-    QFileDialog* OpenDialog1;
+    QFileDialog* OpenDialog1 = nullptr;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
@@ -60,6 +60,7 @@ private:
     QFrame* Bevel6;
     QLabel* Label6;
 
+    QString initialFolder_;
     std::array<QPushButton*, 5> stepButtons_;
     RepairProcedure repair_;
 };

@@ -1,27 +1,14 @@
 #include "XWatch.h"
 
 #include "Measure.h"
+#include "XcbWindows.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace bench {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 XWatch::XWatch() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -34,9 +21,7 @@ XWatch::XWatch() {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-    netWmPid_ = internAtom(connection_, "_NET_WM_PID");
-    wmProtocols_ = internAtom(connection_, "WM_PROTOCOLS");
-    wmDeleteWindow_ = internAtom(connection_, "WM_DELETE_WINDOW");
+    netWmPid_ = testsupport::internAtom(connection_, "_NET_WM_PID");
     discardEvents();
 }
 
@@ -113,17 +98,7 @@ xcb_window_t XWatch::windowOf(pid_t pid) {
 }
 
 bool XWatch::close(xcb_window_t window) {
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = wmProtocols_;
-    event.data.data32[0] = wmDeleteWindow_;
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    return xcb_flush(connection_) > 0;
+    return testsupport::sendDeleteWindow(connection_, window);
 }
 
 int openPidfd(pid_t pid) {

@@ -31,8 +31,6 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t netWmPid_ = 0;
-    xcb_atom_t wmProtocols_ = 0;
-    xcb_atom_t wmDeleteWindow_ = 0;
 };
 
 // A pidfd for the process, -1 when the kernel has none.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     // The script is read before any window opens: without one there is nothing to show.
@@ -25,23 +26,26 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    console::ConsoleWindow window(QFileInfo(scriptPath).fileName());
     console::Transcript transcript;
     console::ScriptThread thread(*script);
+    std::optional<console::ConsoleWindow> window;
 
-    QObject::connect(&thread, &console::ScriptThread::output, &window,
+    // The script starts while the window is still being built: its first tool need not wait
+    // for the X server. Its output is queued, so it reaches the window once the loop runs.
+    QObject::connect(&thread, &console::ScriptThread::output, &app,
                      [&window, &transcript](const QString& text) {
-                         window.appendOutput(text);
+                         window->appendOutput(text);
                          transcript.append(text);
                      });
-    QObject::connect(&window, &console::ConsoleWindow::keyPressed, &thread,
-                     &console::ScriptThread::pressKey);
-    QObject::connect(&window, &console::ConsoleWindow::closing, &thread,
-                     &console::ScriptThread::stop);
     QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
-
-    window.show();
     thread.start();
+
+    window.emplace(QFileInfo(scriptPath).fileName());
+    QObject::connect(&*window, &console::ConsoleWindow::keyPressed, &thread,
+                     &console::ScriptThread::pressKey);
+    QObject::connect(&*window, &console::ConsoleWindow::closing, &thread,
+                     &console::ScriptThread::stop);
+    window->show();
     app.exec();
     // The loop also ends when the window closes; the script then stops where it is.
     thread.stop();

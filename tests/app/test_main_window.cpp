@@ -60,6 +60,8 @@ private slots:
     void layoutAsStored() {
         TForm1 form(consoles, ToolSettings{});
         QCOMPARE(form.windowTitle(), QStringLiteral("Corrigex base de dados"));
+        QCOMPARE(form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 20);
+        QCOMPARE(form.openDialog()->objectName(), QStringLiteral("OpenDialog1"));
         QCOMPARE(form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 21);
         QCOMPARE(form.findChild<QWidget*>("Edit1")->geometry(), QRect(40, 10, 257, 21));
         QCOMPARE(form.findChild<QWidget*>("BitBtn5")->geometry(), QRect(40, 214, 113, 25));

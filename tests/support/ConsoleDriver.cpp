@@ -1,27 +1,12 @@
 #include "ConsoleDriver.h"
 
+#include "XcbWindows.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
-#include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
-
 namespace testsupport {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 QByteArray xdotool(const QStringList& arguments, bool* ok, int timeoutMs) {
     QProcess process;
@@ -74,19 +59,7 @@ bool closeWindow(quint64 window) {
         xcb_disconnect(connection);
         return false;
     }
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window);
-    event.type = internAtom(connection, "WM_PROTOCOLS");
-    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                           reinterpret_cast<const char*>(&event)));
-    const bool ok = error == nullptr;
-    std::free(error);
+    const bool ok = sendDeleteWindow(connection, static_cast<xcb_window_t>(window));
     xcb_disconnect(connection);
     return ok;
 }
