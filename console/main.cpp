@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <clocale>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 int main(int argc, char* argv[]) {
     // The script is read before any window opens: without one there is nothing to show.
@@ -25,22 +27,34 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    QApplication app(argc, argv);
+    // The script's first tool starts before Qt and the window come up (together a good part
+    // of a short step); what it shows waits in the main thread's queue until the loop runs.
+    // The C locale is set now, as QApplication would, so it does not change under the thread.
+    std::setlocale(LC_ALL, "");
+    QObject mainThreadContext;
     console::Transcript transcript;
     console::ScriptThread thread(*script);
     std::optional<console::ConsoleWindow> window;
-
-    // The script starts while the window is still being built: its first tool need not wait
-    // for the X server. Its output is queued, so it reaches the window once the loop runs.
-    QObject::connect(&thread, &console::ScriptThread::output, &app,
-                     [&window, &transcript](const QString& text) {
-                         window->appendOutput(text);
-                         transcript.append(text);
-                     });
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+    QString early; // shown once the window exists
+    const auto show = [&window, &transcript, &early](const QString& text) {
+        if (!window) {
+            early += text;
+            return;
+        }
+        window->appendOutput(text);
+        transcript.append(text);
+    };
+    QObject::connect(&thread, &console::ScriptThread::output, &mainThreadContext, show);
     thread.start();
 
+    QApplication app(argc, argv);
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+    if (thread.isFinished())
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+
     window.emplace(QFileInfo(scriptPath).fileName());
+    if (!early.isEmpty())
+        show(std::exchange(early, QString()));
     QObject::connect(&*window, &console::ConsoleWindow::keyPressed, &thread,
                      &console::ScriptThread::pressKey);
     QObject::connect(&*window, &console::ConsoleWindow::closing, &thread,
@@ -50,5 +64,6 @@ int main(int argc, char* argv[]) {
     // The loop also ends when the window closes; the script then stops where it is.
     thread.stop();
     thread.wait();
+    window.reset(); // before the application
     return console::exitStatusFor(thread.status());
 }
