@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,7 +23,11 @@ namespace {
 void onNextModal(std::function<void(QWidget*)> check) {
     QTimer::singleShot(0, [check] {
         QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-        check(QApplication::activeModalWidget());
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        check(modal);
+        // A check that failed half-way must not leave the test waiting on the dialog.
+        if (modal && modal->isVisible() && qobject_cast<QDialog*>(modal))
+            QTimer::singleShot(0, modal, [modal] { qobject_cast<QDialog*>(modal)->done(0); });
     });
 }
 
@@ -108,8 +113,10 @@ private slots:
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Abrir"));
             QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
-            dialog->selectFile(dir.filePath("EMPRESA.GDB"));
-            QMetaObject::invokeMethod(dialog, "accept");
+            // As an operator does: the name typed, then "Abrir".
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(dir.filePath("EMPRESA.GDB"));
+            buttons->button(QDialogButtonBox::Open)->click();
         });
         form.findChild<QAbstractButton*>("SpeedButton1")->click();
         QCOMPARE(form.pathText(), dir.filePath("EMPRESA.GDB"));
