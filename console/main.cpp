@@ -10,7 +10,6 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
-#include <utility>
 
 int main(int argc, char* argv[]) {
     // The script is read before any window opens: without one there is nothing to show.
@@ -28,33 +27,24 @@ int main(int argc, char* argv[]) {
     }
 
     // The script's first tool starts before Qt and the window come up (together a good part
-    // of a short step); what it shows waits in the main thread's queue until the loop runs.
+    // of a short step). What it shows is queued to the main thread, and queued calls run only
+    // once the event loop does, when the window exists.
     // The C locale is set now, as QApplication would, so it does not change under the thread.
     std::setlocale(LC_ALL, "");
     QObject mainThreadContext;
     console::Transcript transcript;
     console::ScriptThread thread(*script);
     std::optional<console::ConsoleWindow> window;
-    QString early; // shown once the window exists
-    const auto show = [&window, &transcript, &early](const QString& text) {
-        if (!window) {
-            early += text;
-            return;
-        }
-        window->appendOutput(text);
-        transcript.append(text);
-    };
-    QObject::connect(&thread, &console::ScriptThread::output, &mainThreadContext, show);
+    QObject::connect(&thread, &console::ScriptThread::output, &mainThreadContext,
+                     [&window, &transcript](const QString& text) {
+                         window->appendOutput(text);
+                         transcript.append(text);
+                     });
+    QObject::connect(&thread, &QThread::finished, &mainThreadContext, &QCoreApplication::quit);
     thread.start();
 
     QApplication app(argc, argv);
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
-    if (thread.isFinished())
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-
     window.emplace(QFileInfo(scriptPath).fileName());
-    if (!early.isEmpty())
-        show(std::exchange(early, QString()));
     QObject::connect(&*window, &console::ConsoleWindow::keyPressed, &thread,
                      &console::ScriptThread::pressKey);
     QObject::connect(&*window, &console::ConsoleWindow::closing, &thread,
