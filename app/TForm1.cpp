@@ -182,12 +182,12 @@ QFileDialog* TForm1::openDialog() {
 
 void TForm1::SpeedButton1Click() {
     const QString folder = platform::currentFolder();
-    openDialog();
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
-        const QString chosen = OpenDialog1->selectedFiles().constFirst();
+    QFileDialog* dialog = openDialog();
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        const QString chosen = dialog->selectedFiles().constFirst();
         if (chosen != Edit1->text())
             Edit1->setText(chosen);
-        OpenDialog1->selectFile(chosen);
+        dialog->selectFile(chosen);
     }
     platform::setCurrentFolder(folder);
 }

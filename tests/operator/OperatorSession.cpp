@@ -75,11 +75,8 @@ OperatorSession::~OperatorSession() {
 }
 
 bool OperatorSession::launch(const QProcessEnvironment& environment) {
-    QProcessEnvironment env = environment;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("CORRIGEX_CONSOLE_TRANSCRIPT"),
-               scratch_.filePath(QStringLiteral("transcript.txt")));
-    process_.setProcessEnvironment(env);
+    process_.setProcessEnvironment(testsupport::shownWithTranscript(
+        environment, scratch_.filePath(QStringLiteral("transcript.txt"))));
     process_.setWorkingDirectory(folder_);
     // Files, not pipes: the consoles inherit these and may outlive this object.
     process_.setStandardOutputFile(scratch_.filePath(QStringLiteral("stdout.txt")));

@@ -8,6 +8,13 @@
 
 namespace testsupport {
 
+QProcessEnvironment shownWithTranscript(QProcessEnvironment environment,
+                                        const QString& transcriptFile) {
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("CORRIGEX_CONSOLE_TRANSCRIPT"), transcriptFile);
+    return environment;
+}
+
 QByteArray xdotool(const QStringList& arguments, bool* ok, int timeoutMs) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
@@ -92,11 +99,8 @@ ConsoleDriver::~ConsoleDriver() {
 
 bool ConsoleDriver::start(const QString& scriptPath, const QString& folder,
                           const QProcessEnvironment& environment) {
-    QProcessEnvironment env = environment;
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("CORRIGEX_CONSOLE_TRANSCRIPT"),
-               scratch_.filePath(QStringLiteral("transcript.txt")));
-    process_.setProcessEnvironment(env);
+    process_.setProcessEnvironment(
+        shownWithTranscript(environment, scratch_.filePath(QStringLiteral("transcript.txt"))));
     process_.setWorkingDirectory(folder);
     process_.start(consoleProgram(), {scriptPath});
     return process_.waitForStarted();

@@ -16,6 +16,11 @@ namespace testsupport {
 
 QString consoleProgram(); // CorrigexConsole in the build's bin folder
 
+// The environment for a program shown on the test's X server (whatever platform the test itself
+// uses), whose consoles append what they show to transcriptFile.
+QProcessEnvironment shownWithTranscript(QProcessEnvironment environment,
+                                        const QString& transcriptFile);
+
 // Runs xdotool with a time limit; its standard output, and in *ok whether it succeeded.
 QByteArray xdotool(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 10000);
 
