@@ -4,9 +4,9 @@
 #include "XWatch.h"
 
 #include "CommandScript.h"
+#include "ConsoleContract.h"
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
-#include "ScriptInterpreter.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,7 @@ bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console,
     if (pid <= 0)
         return false;
     const int pidfd = openPidfd(static_cast<pid_t>(pid));
-    const bool paused = transcript.waitFor(console::ScriptInterpreter::pausePrompt().toUtf8(),
+    const bool paused = transcript.waitFor(QByteArray::fromStdString(console_contract::pausePrompt),
                                            pidfd, 60 * 60 * 1000);
     *promptAtMs = nowMs();
     if (paused) {
@@ -48,14 +48,15 @@ bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console,
     return paused;
 }
 
-QByteArray bashToolLines(const QList<QByteArray>& scriptLines, const QByteArray& onFailure) {
+QByteArray bashToolLines(const std::vector<std::string>& scriptLines, const QByteArray& onFailure) {
     QByteArray bash;
-    for (QByteArray line : scriptLines) {
-        line = line.trimmed();
+    for (const std::string& scriptLine : scriptLines) {
+        QByteArray line = QByteArray::fromStdString(scriptLine).trimmed();
         if (!line.startsWith("gfix.exe ") && !line.startsWith("gbak.exe "))
             continue;
         line.remove(4, 4);
-        line.replace("%ToolPassword%", "\"$ToolPassword\"");
+        const QByteArray variable = QByteArray::fromStdString(console_contract::passwordVariable);
+        line.replace('%' + variable + '%', "\"$" + variable + '"');
         line.replace("%%", "%");
         bash += line + " || " + onFailure + '\n';
     }
@@ -71,7 +72,8 @@ std::optional<double> runBash(const Options& options, const QString& folder,
     file.close();
     QProcess bash;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ToolPassword"), options.toolPassword);
+    environment.insert(QString::fromStdString(console_contract::passwordVariable),
+                       options.toolPassword);
     bash.setProcessEnvironment(environment);
     bash.setWorkingDirectory(folder);
     bash.setProcessChannelMode(QProcess::MergedChannels);
@@ -93,19 +95,19 @@ std::optional<double> runBash(const Options& options, const QString& folder,
 namespace {
 
 struct ConsoleCase {
-    QList<QByteArray> lines;
+    std::vector<std::string> lines;
     QStringList removeFirst;
     QByteArray success; // what the transcript shows when the script succeeded
 };
 
 ConsoleCase stepCase(int step, const QString& database, const QStringList& removeFirst) {
-    return {commandScriptLines(step, QStringLiteral("root"), database), removeFirst,
-            QByteArrayLiteral("Concluido com sucesso.")};
+    return {commandScriptLines(step, "root", database.toStdString()), removeFirst,
+            QByteArray::fromStdString(console_contract::successLine)};
 }
 
 // What the console costs by itself: start, window, one pause.
 ConsoleCase emptyCase() {
-    return {{QByteArrayLiteral("@Echo off\r\n"), QByteArrayLiteral("pause\r\n")}, {}, {}};
+    return {{"@Echo off\r\n", "pause\r\n"}, {}, {}};
 }
 
 // Our console on the step's script, from its start to its pause prompt.
@@ -113,18 +115,20 @@ std::optional<double> consoleOnce(const Options& options, XWatch& x, const QStri
                                   const ConsoleCase& c) {
     for (const QString& name : c.removeFirst)
         QFile::remove(QDir(folder).filePath(name));
-    const QString script = QDir(folder).filePath(commandScriptName);
-    if (platform::writeLines(script, c.lines) != 0)
+    const QString script =
+        QDir(folder).filePath(QString::fromStdString(console_contract::scriptName));
+    if (platform::writeLines(script.toStdString(), c.lines))
         return std::nullopt;
     const QString transcriptPath = QDir(folder).filePath(QStringLiteral("transcript.txt"));
     qputenv(transcriptVariable.constData(), QFile::encodeName(transcriptPath));
     TranscriptWatch transcript(transcriptPath);
     ProcessConsoleLauncher launcher(
-        QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")),
-        options.toolPassword.toLocal8Bit());
+        {QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")).toStdString(), {}},
+        options.toolPassword.toStdString());
     settleDisk();
     const double started = nowMs();
-    const std::shared_ptr<ConsoleRun> run = launcher.start(script);
+    const std::shared_ptr<ConsoleRun> run =
+        launcher.start(script.toStdString(), folder.toStdString());
     double prompt = 0;
     const bool paused = finishAtPause(x, transcript, *run, &prompt);
     qunsetenv(transcriptVariable.constData());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Measure.h"
 
 #include <QByteArray>
@@ -23,7 +26,7 @@ bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console, 
 
 // The tool lines of a command script as bash lines, each followed by `onFailure` when it fails,
 // as the script's "if errorlevel 1 goto falha" does.
-QByteArray bashToolLines(const QList<QByteArray>& scriptLines, const QByteArray& onFailure);
+QByteArray bashToolLines(const std::vector<std::string>& scriptLines, const QByteArray& onFailure);
 
 // Runs a bash script in folder with ToolPassword set, in a session of its own, its output read
 // and dropped as a console would show it. Milliseconds from start to end, or nothing when it

@@ -4,6 +4,7 @@
 #include "XWatch.h"
 
 #include "CommandScript.h"
+#include "ConsoleContract.h"
 #include "ConsoleLauncher.h"
 #include "Messages.h"
 #include "RepairProcedure.h"
@@ -23,17 +24,17 @@ namespace {
 // The main window as the repair sees it, the path typed and every question answered yes.
 class ScriptedWindow : public WindowOperations {
 public:
-    explicit ScriptedWindow(QString path) : path_(std::move(path)) {}
-    QString pathText() const override { return path_; }
+    explicit ScriptedWindow(const QString& path) : path_(path.toStdString()) {}
+    std::string pathText() const override { return path_; }
     bool stepEnabled(int step) const override { return enabled_[step - 1]; }
     void setStepEnabled(int step, bool on) override { enabled_[step - 1] = on; }
-    bool ask(const QString&, const QString&) override { return true; }
-    void tell(const QString& text) override { told << text; }
+    bool ask(const std::string&, const std::string&) override { return true; }
+    void tell(const std::string& text) override { told << QString::fromStdString(text); }
 
     QStringList told;
 
 private:
-    QString path_;
+    std::string path_;
     std::array<bool, 5> enabled_{};
 };
 
@@ -44,8 +45,9 @@ struct RepairCase {
 };
 
 bool freshCopy(const RepairCase& c) {
-    for (const QString& name : {QStringLiteral("ARQUIVO.LOG"), QStringLiteral("Backup.gbk"),
-                                commandScriptName, QStringLiteral("Temp.gdb")})
+    for (const QString& name :
+         {QStringLiteral("ARQUIVO.LOG"), QStringLiteral("Backup.gbk"),
+          QString::fromStdString(console_contract::scriptName), QStringLiteral("Temp.gdb")})
         QFile::remove(QDir(c.folder).filePath(name));
     QFile::remove(c.database);
     if (!QFile::copy(c.pristine, c.database))
@@ -61,11 +63,11 @@ std::optional<double> repairOnce(const Options& options, XWatch& x, const Repair
         return std::nullopt;
     ScriptedWindow window(c.database);
     ProcessConsoleLauncher consoles(
-        QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")),
-        options.toolPassword.toLocal8Bit());
+        {QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")).toStdString(), {}},
+        options.toolPassword.toStdString());
     RepairProcedure repair(window, consoles,
-                           ToolSettings{QStringLiteral("root"), options.toolPassword.toLocal8Bit()},
-                           [] {});
+                           ToolSettings{"root", options.toolPassword.toStdString()},
+                           c.folder.toStdString());
     repair.pathChanged();
 
     const double started = nowMs();
@@ -89,10 +91,11 @@ std::optional<double> repairOnce(const Options& options, XWatch& x, const Repair
     const double ended = nowMs();
 
     const RepairState& state = repair.state();
-    const bool ok = window.told == QStringList{messages::stepsDone} && state.backupConsole &&
-                    state.backupConsole->exitStatus() == 0 && state.restoreConsole &&
-                    state.restoreConsole->exitStatus() == 0 && QFileInfo::exists(c.database) &&
-                    !QFileInfo::exists(TempDbPathFor(c.database));
+    const bool ok =
+        window.told == QStringList{QString::fromStdString(messages::stepsDone)} &&
+        state.backupConsole && state.backupConsole->exitStatus() == 0 && state.restoreConsole &&
+        state.restoreConsole->exitStatus() == 0 && QFileInfo::exists(c.database) &&
+        !QFileInfo::exists(QString::fromStdString(TempDbPathFor(c.database.toStdString())));
     if (!ok) {
         progress(QStringLiteral("the repair did not succeed: ") + window.told.join(u'|'));
         return std::nullopt;
@@ -110,12 +113,13 @@ QByteArray shellQuoted(const QString& path) {
 QByteArray referenceScript(const RepairCase& c) {
     QByteArray script;
     for (int step = 1; step <= 4; ++step)
-        script += "passo" + QByteArray::number(step) + "() {\n" +
-                  bashToolLines(commandScriptLines(step, QStringLiteral("root"), c.database),
-                                "return 1") +
-                  "}\n";
+        script +=
+            "passo" + QByteArray::number(step) + "() {\n" +
+            bashToolLines(commandScriptLines(step, "root", c.database.toStdString()), "return 1") +
+            "}\n";
     const QByteArray database = shellQuoted(c.database);
-    const QByteArray temp = shellQuoted(TempDbPathFor(c.database));
+    const QByteArray temp =
+        shellQuoted(QString::fromStdString(TempDbPathFor(c.database.toStdString())));
     script += "passo1\npasso2\nrm -f ARQUIVO.LOG Backup.gbk\npasso3 || exit 1\n"
               "mv -n -- " +
               database + ' ' + temp + " || exit 1\npasso4 || exit 1\nrm -f -- " + temp + '\n';
@@ -126,7 +130,8 @@ std::optional<double> referenceOnce(const Options& options, const RepairCase& c)
     if (!freshCopy(c))
         return std::nullopt;
     const std::optional<double> ms = runBash(options, c.folder, referenceScript(c));
-    if (!ms || !QFileInfo::exists(c.database) || QFileInfo::exists(TempDbPathFor(c.database)))
+    if (!ms || !QFileInfo::exists(c.database) ||
+        QFileInfo::exists(QString::fromStdString(TempDbPathFor(c.database.toStdString()))))
         return std::nullopt;
     return *ms / 1000.0;
 }

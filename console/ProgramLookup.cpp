@@ -12,7 +12,7 @@ namespace {
 QString findExact(const QString& name, const SearchPlaces& places) {
     if (name.contains(QLatin1Char('/'))) {
         const QString path = QDir(places.currentFolder).filePath(name);
-        return platform::isExecutableFile(path) ? path : QString();
+        return platform::isExecutableFile(QFile::encodeName(path).toStdString()) ? path : QString();
     }
     QStringList folders{places.currentFolder};
     folders += places.path;
@@ -23,7 +23,7 @@ QString findExact(const QString& name, const SearchPlaces& places) {
         if (folder.isEmpty())
             continue;
         const QString path = QDir(folder).filePath(name);
-        if (platform::isExecutableFile(path))
+        if (platform::isExecutableFile(QFile::encodeName(path).toStdString()))
             return path;
     }
     return QString();
@@ -33,7 +33,7 @@ QString findExact(const QString& name, const SearchPlaces& places) {
 
 SearchPlaces searchPlacesFromEnvironment() {
     SearchPlaces places;
-    places.currentFolder = platform::currentFolder();
+    places.currentFolder = QFile::decodeName(platform::currentFolder().c_str());
     places.path = QFile::decodeName(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     places.firebird = QFile::decodeName(qgetenv("FIREBIRD"));
     return places;

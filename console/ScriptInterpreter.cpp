@@ -1,6 +1,7 @@
 #include "ScriptInterpreter.h"
 
 #include "CommandLine.h"
+#include "ConsoleContract.h"
 #include "FileSystem.h"
 #include "ProgramLookup.h"
 #include "ToolProcess.h"
@@ -55,7 +56,7 @@ ScriptInterpreter::ScriptInterpreter(Output output, Pause pause)
     : output_(std::move(output)), pause_(std::move(pause)) {}
 
 QString ScriptInterpreter::pausePrompt() {
-    return QStringLiteral("Pressione qualquer tecla para continuar. . .");
+    return QString::fromStdString(console_contract::pausePrompt);
 }
 
 int ScriptInterpreter::run(const QByteArray& script) {
@@ -81,7 +82,7 @@ int ScriptInterpreter::run(const QByteArray& script) {
         if (line.isEmpty())
             continue;
         if (echoLine)
-            printLine(platform::currentFolder() + QLatin1Char('>') +
+            printLine(QFile::decodeName(platform::currentFolder().c_str()) + QLatin1Char('>') +
                       QString::fromLocal8Bit(line.trimmed()));
         const Flow flow = execute(line);
         if (flow == Flow::End)
@@ -206,10 +207,14 @@ ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& w
         return Flow::Next;
     }
     platform::ToolProcess tool;
-    const int error = tool.start(program, words.mid(1));
+    std::vector<std::string> arguments;
+    for (qsizetype i = 1; i < words.size(); ++i)
+        arguments.push_back(words[i].toStdString());
+    const int error = tool.start(QFile::encodeName(program).toStdString(), arguments);
     if (error != 0) {
         printLine(QStringLiteral("Não foi possível executar '%1': %2")
-                      .arg(shownName, platform::systemErrorText(error)));
+                      .arg(shownName,
+                           QString::fromLocal8Bit(platform::systemErrorText({error}).c_str())));
         errorLevel_ = 9009;
         return Flow::Next;
     }
@@ -220,9 +225,9 @@ ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& w
             tool.terminate();
             break;
         }
-        const QByteArray chunk = tool.readAvailable(50);
-        if (!chunk.isEmpty())
-            print(decoder(chunk));
+        const std::string chunk = tool.readAvailable(50);
+        if (!chunk.empty())
+            print(decoder(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size()))));
     }
     errorLevel_ = tool.wait();
     return Flow::Next;

@@ -1,28 +1,28 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include "SystemError.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
-using Environment = QList<std::pair<QByteArray, QByteArray>>;
+using EnvironmentChanges = std::vector<std::pair<std::string, std::string>>;
 
 struct StartRequest {
-    QString program; // a path; never looked up on the PATH
-    QList<QByteArray> arguments;
-    QString workingFolder;
-    Environment addedEnvironment;         // added to (or replacing in) this process's environment
-    QList<QByteArray> removedEnvironment; // names not passed on
+    std::string program; // a path; never looked up on the PATH
+    std::vector<std::string> arguments;
+    std::string workingFolder;
+    EnvironmentChanges addedEnvironment;         // added to (or replacing in) this environment
+    std::vector<std::string> removedEnvironment; // names not passed on
 };
 
-// A program started in a session of its own, so that it outlives this process, and not waited
-// for. Its end can be polled without blocking.
+// A program started so that it outlives this process, and not waited for. Its end can be
+// polled without blocking, or watched through endHandle().
 class DetachedProcess {
 public:
     static std::unique_ptr<DetachedProcess> start(const StartRequest& request);
@@ -30,18 +30,25 @@ public:
     DetachedProcess(const DetachedProcess&) = delete;
     DetachedProcess& operator=(const DetachedProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return id_ > 0; }
+    // Why it could not be started; no error once it started.
+    SystemError startError() const { return startError_; }
     bool isRunning();
     // The exit status once it ended normally; none while running, after a signal, or when it
     // never started.
     std::optional<int> exitStatus();
-    pid_t pid() const { return pid_; }
+    std::int64_t processId() const { return id_; }
+    // Becomes readable (POSIX: a pidfd) or signalled (Windows: the process handle) when the
+    // process ends; -1 when there is none to watch.
+    std::intptr_t endHandle() const { return endHandle_; }
 
 private:
-    explicit DetachedProcess(pid_t pid) : pid_(pid) {}
+    DetachedProcess() = default;
     void poll();
 
-    pid_t pid_;
+    std::int64_t id_ = -1;
+    std::intptr_t endHandle_ = -1;
+    SystemError startError_;
     bool ended_ = false;
     std::optional<int> status_;
 };

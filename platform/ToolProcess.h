@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
@@ -22,10 +20,10 @@ public:
 
     // Returns 0 once the program runs, else the errno of why it could not be started
     // (for a failed exec, the exec's own errno). arguments are argv[1..], passed as given.
-    int start(const QString& programPath, const QList<QByteArray>& arguments);
+    int start(const std::string& programPath, const std::vector<std::string>& arguments);
 
     // Output that arrives within timeoutMs; empty on a timeout and at the end.
-    QByteArray readAvailable(int timeoutMs);
+    std::string readAvailable(int timeoutMs);
     // No more output will come: the tool ended and what it wrote has been read.
     bool atEnd() const { return ended_; }
 
@@ -39,7 +37,7 @@ public:
 
 private:
     bool reap(bool block);
-    QByteArray drain();
+    std::string drain();
     void closePipe();
 
     pid_t pid_ = -1;

@@ -3,9 +3,9 @@
 #include "FileSystem.h"
 #include "Process.h"
 
-void startBackupProgram() {
+void startBackupProgram(const std::string& workingFolder) {
     platform::StartRequest request;
-    request.workingFolder = platform::parentOfCurrentFolder();
-    request.program = request.workingFolder + QStringLiteral("/Salvix.exe");
+    request.workingFolder = platform::parentFolder(workingFolder);
+    request.program = platform::pathInFolder(request.workingFolder, "Salvix.exe");
     platform::startAndForget(request);
 }

@@ -1,14 +1,18 @@
 #include "CommandScript.h"
 
+#include "ConsoleContract.h"
+#include "ScriptEncoding.h"
+
 namespace {
 
 struct ScriptOfStep {
-    QList<QByteArray> toolLines; // {user} and {database} are filled in
-    QByteArray nextStepLine;
+    std::vector<std::string> toolLines; // {user} and {database} are filled in
+    std::string nextStepLine;
 };
 
 ScriptOfStep scriptOfStep(int step) {
-    const QByteArray credentials = "-user {user} -password %ToolPassword%";
+    const std::string credentials =
+        "-user {user} -password %" + console_contract::passwordVariable + '%';
     switch (step) {
     case 1:
         return {{"gfix.exe -L " + credentials + " \"{database}\"",
@@ -27,43 +31,55 @@ ScriptOfStep scriptOfStep(int step) {
     }
 }
 
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 // %% keeps the interpreter from expanding anything inside the path.
-QByteArray scriptBytesOfPath(const QString& databasePath) {
-    return databasePath.toLocal8Bit().replace('%', "%%");
+std::string scriptBytesOfPath(const std::string& databasePath) {
+    std::string bytes = platform::inScriptEncoding(databasePath).value_or(std::string());
+    replaceAll(bytes, "%", "%%");
+    return bytes;
 }
 
 } // namespace
 
-QList<QByteArray> commandScriptLines(int step, const QString& toolUser,
-                                     const QString& databasePath) {
+std::vector<std::string> commandScriptLines(int step, const std::string& toolUser,
+                                            const std::string& databasePath) {
     const ScriptOfStep script = scriptOfStep(step);
-    const QByteArray stepName = "\"PASSO " + QByteArray::number(step) + '"';
+    const std::string path = scriptBytesOfPath(databasePath);
 
-    QList<QByteArray> lines{"@Echo off", "Echo Aguarde... Executanto " + stepName};
-    for (QByteArray line : script.toolLines) {
-        line.replace("{user}", toolUser.toLatin1());
-        line.replace("{database}", scriptBytesOfPath(databasePath));
-        lines << line << "if errorlevel 1 goto falha";
+    std::vector<std::string> lines{"@Echo off", "Echo Aguarde... Executanto " +
+                                                    console_contract::stepName(step)};
+    for (std::string line : script.toolLines) {
+        replaceAll(line, "{user}", toolUser);
+        replaceAll(line, "{database}", path);
+        lines.push_back(line);
+        lines.push_back("if errorlevel 1 goto falha");
     }
-    lines << "Echo."
-          << "Echo Concluido com sucesso."
-          << "Echo." << script.nextStepLine << "pause"
-          << "exit /b 0"
-          << ":falha"
-          << "Echo."
-          << "Echo Ocorreu um erro no " + stepName + ". Verifique as mensagens acima."
-          << "Echo."
-          << "pause"
-          << "exit /b 1";
-    for (QByteArray& line : lines)
+    const std::vector<std::string> closing = {"Echo.",
+                                              "Echo " + console_contract::successLine,
+                                              "Echo.",
+                                              script.nextStepLine,
+                                              "pause",
+                                              "exit /b 0",
+                                              ":falha",
+                                              "Echo.",
+                                              "Echo " + console_contract::failureLine(step),
+                                              "Echo.",
+                                              "pause",
+                                              "exit /b 1"};
+    lines.insert(lines.end(), closing.begin(), closing.end());
+    for (std::string& line : lines)
         line += "\r\n";
     return lines;
 }
 
-bool canQuoteInScript(const QString& databasePath) {
-    for (const QChar c : databasePath) {
-        if (c == u'"' || c.unicode() < 0x20)
+bool canQuoteInScript(const std::string& databasePath) {
+    for (const char c : databasePath) {
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20)
             return false;
     }
-    return true;
+    return platform::inScriptEncoding(databasePath).has_value();
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include <string>
+#include <vector>
 
-inline const QString commandScriptName = QStringLiteral("comand.bat");
+// The lines of the command script of a step (1 to 4), each ended with CR LF, in the bytes the
+// command interpreter reads. The password is referred to as %ToolPassword%, never written.
+std::vector<std::string> commandScriptLines(int step, const std::string& toolUser,
+                                            const std::string& databasePath);
 
-// The lines of the command script of a step (1 to 4), each ended with CR LF. The password is
-// referred to as %ToolPassword%, never written.
-QList<QByteArray> commandScriptLines(int step, const QString& toolUser,
-                                     const QString& databasePath);
-
-// A path holding a double quote or a control character cannot be quoted safely in a script.
-bool canQuoteInScript(const QString& databasePath);
+// A path holding a double quote or a control character cannot be quoted safely in a script,
+// nor one with a character the script's encoding cannot hold.
+bool canQuoteInScript(const std::string& databasePath);

@@ -1,9 +1,7 @@
 #include "ConsoleLauncher.h"
 
-#include "FileSystem.h"
+#include "ConsoleContract.h"
 #include "Process.h"
-
-#include <QCoreApplication>
 
 #include <utility>
 
@@ -15,7 +13,10 @@ public:
         : process_(std::move(process)) {}
     bool isRunning() override { return process_->isRunning(); }
     std::optional<int> exitStatus() override { return process_->exitStatus(); }
-    qint64 processId() const override { return process_->started() ? process_->pid() : 0; }
+    std::int64_t processId() const override {
+        return process_->started() ? process_->processId() : 0;
+    }
+    std::intptr_t endHandle() const override { return process_->endHandle(); }
 
 private:
     std::unique_ptr<platform::DetachedProcess> process_;
@@ -23,20 +24,18 @@ private:
 
 } // namespace
 
-ProcessConsoleLauncher::ProcessConsoleLauncher(QString consoleProgram, QByteArray toolPassword)
-    : consoleProgram_(std::move(consoleProgram)), toolPassword_(std::move(toolPassword)) {}
+ProcessConsoleLauncher::ProcessConsoleLauncher(ConsoleCommand command, std::string toolPassword)
+    : command_(std::move(command)), toolPassword_(std::move(toolPassword)) {}
 
-std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const QString& scriptPath) {
+std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const std::string& scriptPath,
+                                                          const std::string& workingFolder) {
     platform::StartRequest request;
-    request.program = consoleProgram_;
-    request.arguments = {platform::encodePath(scriptPath)};
-    request.workingFolder = platform::currentFolder();
-    request.addedEnvironment = {{QByteArrayLiteral("ToolPassword"), toolPassword_}};
+    request.program = command_.program;
+    request.arguments = command_.argumentsBeforeScript;
+    request.arguments.push_back(scriptPath);
+    request.workingFolder = workingFolder;
+    request.addedEnvironment = {{console_contract::passwordVariable, toolPassword_}};
     // No command line refers to it any more; it is not handed on to the tools.
-    request.removedEnvironment = {QByteArrayLiteral("BackupPassword")};
+    request.removedEnvironment = {console_contract::retiredBackupPasswordVariable};
     return std::make_shared<ProcessConsoleRun>(platform::DetachedProcess::start(request));
-}
-
-QString ProcessConsoleLauncher::consoleBesideApplication() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/CorrigexConsole");
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 // One console started on a command script; never waited for, only asked how it is doing.
 class ConsoleRun {
@@ -14,26 +13,35 @@ public:
     virtual bool isRunning() = 0;
     // The exit status once it ended; none while it runs, when it was killed, or never started.
     virtual std::optional<int> exitStatus() = 0;
-    virtual qint64 processId() const = 0; // 0 when it never started
+    virtual std::int64_t processId() const = 0; // 0 when it never started
+    // A handle the window's event loop can watch for the console's end (a POSIX pidfd, a
+    // Windows process handle); -1 when there is none.
+    virtual std::intptr_t endHandle() const = 0;
 };
 
 class ConsoleLauncher {
 public:
     virtual ~ConsoleLauncher() = default;
-    // Starts the console on the script with the current folder as its working folder.
-    virtual std::shared_ptr<ConsoleRun> start(const QString& scriptPath) = 0;
+    // Starts the console on the script, in the working folder.
+    virtual std::shared_ptr<ConsoleRun> start(const std::string& scriptPath,
+                                              const std::string& workingFolder) = 0;
 };
 
-// Starts our console program from a fixed path, with the tool password in its environment.
+// How a console is started: a program given by its path, and the arguments that come before
+// the script's path.
+struct ConsoleCommand {
+    std::string program;
+    std::vector<std::string> argumentsBeforeScript;
+};
+
+// Starts a console program with the tool password in its environment.
 class ProcessConsoleLauncher : public ConsoleLauncher {
 public:
-    ProcessConsoleLauncher(QString consoleProgram, QByteArray toolPassword);
-    std::shared_ptr<ConsoleRun> start(const QString& scriptPath) override;
-
-    // The console program beside the running executable.
-    static QString consoleBesideApplication();
+    ProcessConsoleLauncher(ConsoleCommand command, std::string toolPassword);
+    std::shared_ptr<ConsoleRun> start(const std::string& scriptPath,
+                                      const std::string& workingFolder) override;
 
 private:
-    QString consoleProgram_;
-    QByteArray toolPassword_;
+    ConsoleCommand command_;
+    std::string toolPassword_;
 };

@@ -1,10 +1,13 @@
 #include "RepairProcedure.h"
 
+#include "BackupProgram.h"
 #include "CommandScript.h"
+#include "ConsoleContract.h"
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
 #include "Messages.h"
 #include "StepSequence.h"
+#include "SystemReason.h"
 #include "TempDbPath.h"
 #include "WindowOperations.h"
 
@@ -16,12 +19,15 @@ bool endedWithSuccess(const std::shared_ptr<ConsoleRun>& console) {
     return console && console->exitStatus() == 0;
 }
 
+const std::string backupFileName = "Backup.gbk";
+const std::string logFileName = "ARQUIVO.LOG";
+
 } // namespace
 
 RepairProcedure::RepairProcedure(WindowOperations& window, ConsoleLauncher& consoles,
-                                 ToolSettings settings, std::function<void()> startBackupProgram)
+                                 ToolSettings settings, std::string workingFolder)
     : window_(window), consoles_(consoles), settings_(std::move(settings)),
-      startBackupProgram_(std::move(startBackupProgram)) {}
+      workingFolder_(std::move(workingFolder)) {}
 
 void RepairProcedure::pathChanged() {
     applyPathChanged(window_);
@@ -56,6 +62,10 @@ void RepairProcedure::runStep(int step) {
     applyStepDone(window_, step);
 }
 
+std::string RepairProcedure::inWorkingFolder(const std::string& name) const {
+    return platform::pathInFolder(workingFolder_, name);
+}
+
 bool RepairProcedure::consoleStillOpen() {
     return state_.lastConsole && state_.lastConsole->isRunning();
 }
@@ -74,24 +84,24 @@ bool RepairProcedure::passo1BeforeScript() {
     if (window_.ask(messages::backupTaken, messages::questionTitle))
         return true;
     if (window_.ask(messages::backupNow, messages::questionTitle)) {
-        startBackupProgram_();
+        startBackupProgram(workingFolder_);
         return false;
     }
     return window_.ask(messages::continueWithoutBackup, messages::questionTitle);
 }
 
 void RepairProcedure::passo3BeforeScript() {
-    platform::deleteFile(QStringLiteral("ARQUIVO.LOG"));
-    const QString path = window_.pathText();
+    platform::deleteFile(inWorkingFolder(logFileName));
+    const std::string path = window_.pathText();
     state_.TempDbPath = TempDbPathFor(path);
-    if (platform::fileExists(QStringLiteral("Backup.gbk")))
-        platform::deleteFile(QStringLiteral("Backup.gbk"));
+    if (platform::fileExists(inWorkingFolder(backupFileName)))
+        platform::deleteFile(inWorkingFolder(backupFileName));
     state_.BackupDbPath = path;
     state_.backupConsole.reset();
 }
 
 bool RepairProcedure::passo4BeforeScript() {
-    const QString path = window_.pathText();
+    const std::string path = window_.pathText();
     if (path != state_.BackupDbPath) {
         window_.tell(messages::databaseChangedAfterBackup);
         return false;
@@ -101,8 +111,12 @@ bool RepairProcedure::passo4BeforeScript() {
         return false;
     }
     if (platform::fileExists(path)) {
-        if (!platform::moveFileNoReplace(path, state_.TempDbPath)) {
-            window_.tell(messages::cannotMoveAside(state_.TempDbPath));
+        if (const platform::SystemError error =
+                platform::moveFileNoReplace(path, state_.TempDbPath)) {
+            window_.tell(
+                platform::kindOf(error) == platform::ErrorKind::AlreadyExists
+                    ? messages::cannotMoveAside(state_.TempDbPath)
+                    : messages::cannotMoveAsideBecause(state_.TempDbPath, reasonText(error)));
             return false;
         }
         state_.movedAside = true;
@@ -112,7 +126,7 @@ bool RepairProcedure::passo4BeforeScript() {
 }
 
 void RepairProcedure::passo5() {
-    const QString path = window_.pathText();
+    const std::string path = window_.pathText();
     if (path != state_.BackupDbPath) {
         window_.tell(messages::databaseChangedAfterBackup);
         return;
@@ -123,7 +137,7 @@ void RepairProcedure::passo5() {
             platform::deleteFile(state_.TempDbPath);
         state_.movedAside = false;
     } else {
-        if (state_.movedAside && platform::moveFileNoReplace(state_.TempDbPath, path))
+        if (state_.movedAside && !platform::moveFileNoReplace(state_.TempDbPath, path))
             state_.movedAside = false;
         window_.tell(messages::lastOperationFailed);
         if (state_.movedAside && platform::fileExists(state_.TempDbPath))
@@ -134,14 +148,13 @@ void RepairProcedure::passo5() {
 }
 
 void RepairProcedure::writeAndStartScript(int step) {
-    const QString scriptPath = platform::currentFolder() + u'/' + commandScriptName;
-    const int error = platform::writeLines(
-        scriptPath, commandScriptLines(step, settings_.user, window_.pathText()));
-    if (error != 0)
+    const std::string scriptPath = inWorkingFolder(console_contract::scriptName);
+    if (const platform::SystemError error = platform::writeLines(
+            scriptPath, commandScriptLines(step, settings_.user, window_.pathText())))
         throw ScriptWriteError(
-            messages::cannotWriteScript(commandScriptName, platform::systemErrorText(error)));
+            messages::cannotWriteScript(console_contract::scriptName, reasonText(error)));
 
-    state_.lastConsole = consoles_.start(scriptPath);
+    state_.lastConsole = consoles_.start(scriptPath, workingFolder_);
     if (step == 3)
         state_.backupConsole = state_.lastConsole;
     else if (step == 4)

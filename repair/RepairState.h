@@ -2,15 +2,14 @@
 
 #include "ConsoleLauncher.h"
 
-#include <QString>
-
 #include <memory>
+#include <string>
 
 // What the repair remembers between the steps; it lives as long as the main window.
 struct RepairState {
-    QString TempDbPath;
-    QString BackupDbPath;    // the path text Passo 3 backed up
-    bool movedAside = false; // Passo 4 moved the database to TempDbPath in this repair
+    std::string TempDbPath;
+    std::string BackupDbPath; // the path text Passo 3 backed up
+    bool movedAside = false;  // Passo 4 moved the database to TempDbPath in this repair
     std::shared_ptr<ConsoleRun> lastConsole;
     std::shared_ptr<ConsoleRun> backupConsole;  // Passo 3's
     std::shared_ptr<ConsoleRun> restoreConsole; // Passo 4's

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QChar>
-#include <QString>
-
-#ifdef Q_OS_WIN
-inline constexpr QChar platformPathSeparator = u'\\';
-#else
-inline constexpr QChar platformPathSeparator = u'/';
-#endif
+#include <string>
 
 // "Temp.gdb" in the folder the path names up to its last separator; with no separator, in the
 // current folder. Only `separator` counts.
-QString TempDbPathFor(const QString& databasePath, QChar separator = platformPathSeparator);
+std::string TempDbPathFor(const std::string& databasePath, char separator);
+
+// The same with the separator of the system the program runs on.
+std::string TempDbPathFor(const std::string& databasePath);

@@ -1,23 +1,23 @@
 #include "ToolSettings.h"
 
-#include <QtGlobal>
+#include "ConsoleContract.h"
+#include "Environment.h"
 
 ToolSettings ToolSettings::fromEnvironment() {
     ToolSettings settings;
-    if (qEnvironmentVariableIsSet("ToolUser"))
-        settings.user = qEnvironmentVariable("ToolUser");
-    if (qEnvironmentVariableIsSet("ToolPassword"))
-        settings.password = qgetenv("ToolPassword");
+    if (const auto user = platform::environmentVariable("ToolUser"))
+        settings.user = *user;
+    if (const auto password = platform::environmentVariable(console_contract::passwordVariable))
+        settings.password = *password;
     return settings;
 }
 
-bool isValidToolUser(const QString& user) {
-    if (user.isEmpty() || user.size() > 63)
+bool isValidToolUser(const std::string& user) {
+    if (user.empty() || user.size() > 63)
         return false;
-    for (const QChar c : user) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                        (u >= '0' && u <= '9') || u == '_' || u == '$';
+    for (const char c : user) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '$';
         if (!ok)
             return false;
     }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include <string>
 
 // The credentials the tool command lines use. The user name is written into the script; the
 // password only ever travels in the console's environment.
 struct ToolSettings {
-    QString user = QStringLiteral("root");
-    QByteArray password = QByteArrayLiteral("584736");
+    std::string user = "root";
+    std::string password = "584736";
 
     // Reads ToolUser and ToolPassword from the environment, keeping the defaults when unset.
     static ToolSettings fromEnvironment();
 };
 
 // 1 to 63 ASCII letters, digits, '_' or '$': a name that needs no quoting in a command line.
-bool isValidToolUser(const QString& user);
+bool isValidToolUser(const std::string& user);

@@ -1,4 +1,3 @@
-#include "ApplicationTitle.h"
 #include "ConsoleLauncher.h"
 #include "MessageBoxes.h"
 #include "TForm1.h"
@@ -46,7 +45,7 @@ QStringList visibleNames(QFileDialog* dialog) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 private:
-    ProcessConsoleLauncher consoles{QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexConsole"), "584736"};
+    ProcessConsoleLauncher consoles{{CORRIGEX_BIN_DIR "/CorrigexConsole", {}}, "584736"};
 
     QPushButton* step(TForm1& form, int n) {
         return form.findChild<QPushButton*>(QStringLiteral("BitBtn%1").arg(n));
@@ -63,7 +62,7 @@ private slots:
     void initTestCase() { installBrazilianPortuguese(*QCoreApplication::instance()); }
 
     void layoutAsStored() {
-        TForm1 form(consoles, ToolSettings{});
+        TForm1 form(consoles, ToolSettings{}, QDir::currentPath().toStdString());
         QCOMPARE(form.windowTitle(), QStringLiteral("Corrigex base de dados"));
         QCOMPARE(form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 20);
         QCOMPARE(form.openDialog()->objectName(), QStringLiteral("OpenDialog1"));
@@ -75,7 +74,7 @@ private slots:
     }
 
     void tabOrderRunsStepsThenPathThenSair() {
-        TForm1 form(consoles, ToolSettings{});
+        TForm1 form(consoles, ToolSettings{}, QDir::currentPath().toStdString());
         QStringList order;
         QWidget* w = form.findChild<QWidget*>("BitBtn1");
         while (order.size() < 7) {
@@ -88,7 +87,7 @@ private slots:
     }
 
     void typingEnablesOnlyPasso1() {
-        TForm1 form(consoles, ToolSettings{});
+        TForm1 form(consoles, ToolSettings{}, QDir::currentPath().toStdString());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::keyClick(form.findChild<QLineEdit*>("Edit1"), Qt::Key_A);
@@ -101,7 +100,7 @@ private slots:
             QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
         const QString before = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        TForm1 form(consoles, ToolSettings{});
+        TForm1 form(consoles, ToolSettings{}, QDir::currentPath().toStdString());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.openDialog()->directory().absolutePath(), QDir(dir.path()).absolutePath());
@@ -113,13 +112,15 @@ private slots:
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Abrir"));
             QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
-            // As an operator does: the name typed, then "Abrir".
+            // As an operator does: the name typed, then "Abrir". The folder moves meanwhile, as
+            // Windows' own dialog moves it; the window must put it back.
             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
                 ->setText(dir.filePath("EMPRESA.GDB"));
+            QDir::setCurrent(QDir::tempPath());
             buttons->button(QDialogButtonBox::Open)->click();
         });
         form.findChild<QAbstractButton*>("SpeedButton1")->click();
-        QCOMPARE(form.pathText(), dir.filePath("EMPRESA.GDB"));
+        QCOMPARE(QString::fromStdString(form.pathText()), dir.filePath("EMPRESA.GDB"));
         QCOMPARE(enabledSteps(form), QStringLiteral("1"));
         QCOMPARE(QDir::currentPath(), dir.path());
 
@@ -130,7 +131,7 @@ private slots:
             dialog->reject();
         });
         form.findChild<QAbstractButton*>("SpeedButton1")->click();
-        QCOMPARE(form.pathText(), dir.filePath("EMPRESA.GDB"));
+        QCOMPARE(QString::fromStdString(form.pathText()), dir.filePath("EMPRESA.GDB"));
         QDir::setCurrent(before);
     }
 
@@ -175,50 +176,6 @@ private slots:
             box->accept();
         });
         reportError("Não foi possível gravar comand.bat: Erro");
-    }
-
-    void fullStopRule_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Permissão negada"
-                                << "Permissão negada.";
-        QTest::newRow("digit") << "erro 5"
-                               << "erro 5.";
-        QTest::newRow("full stop") << "Pronto."
-                                   << "Pronto.";
-        QTest::newRow("space") << "erro "
-                               << "erro ";
-        QTest::newRow("exclamation") << "erro!"
-                                     << "erro!";
-        QTest::newRow("parenthesis") << "erro (5)"
-                                     << "erro (5)";
-        QTest::newRow("comma") << "a,"
-                               << "a,";
-        QTest::newRow("hyphen") << "a-"
-                                << "a-";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void fullStopRule() {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QCOMPARE(withFullStop(text), shown);
-    }
-
-    void titleFromProgramName_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("ours") << "/usr/bin/CorrigexBase"
-                              << "Corrigexbase";
-        QTest::newRow("dotted") << "/opt/x/CORRIGEX.BASE.exe"
-                                << "Corrigex";
-        QTest::newRow("bare") << "PROG"
-                              << "Prog";
-    }
-    void titleFromProgramName() {
-        QFETCH(QString, program);
-        QFETCH(QString, title);
-        QCOMPARE(applicationTitleFor(program), title);
     }
 };
 

@@ -1,29 +1,24 @@
 #pragma once
 
+#include "Files.h"
+
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
-// Small real programs and files for the console's tests.
+// Small real programs and files for the console's tests, on the tests' own file helpers.
 namespace testprograms {
 
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
+    return testsupport::writeFile(path.toStdString(), bytes.toStdString());
 }
 
 inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(testsupport::readFile(path.toStdString()));
 }
 
 // An executable shell script; body is the text after the #! line.
 inline bool writeProgram(const QString& path, const QByteArray& body) {
-    return writeFile(path, "#!/bin/sh\n" + body + "\n") &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return testsupport::writeProgram(path.toStdString(), body.toStdString());
 }
 
 // Writes its own path and then each argument, one a line, to $RECORD.

@@ -1,3 +1,5 @@
+#include "CommandScript.h"
+#include "ConsoleContract.h"
 #include "ConsoleDriver.h"
 #include "TestPrograms.h"
 
@@ -5,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using testprograms::crlf;
 using testprograms::writeFile;
 
 // A repair step as the operator runs it: the real console, Debian's gbak named gbak.exe.
@@ -22,28 +23,6 @@ private:
     QTemporaryDir dir_;
     QString database_;
 };
-
-namespace {
-
-const QByteArray passo3 =
-    "@Echo off\n"
-    "Echo Aguarde... Executanto \"PASSO 3\"\n"
-    "gbak.exe -G -V -Y ARQUIVO.LOG -B -user root -password %ToolPassword% \"{db}\" Backup.gbk\n"
-    "if errorlevel 1 goto falha\n"
-    "Echo.\n"
-    "Echo Concluido com sucesso.\n"
-    "Echo.\n"
-    "Echo Execute \"PASSO 4\"\n"
-    "pause\n"
-    "exit /b 0\n"
-    ":falha\n"
-    "Echo.\n"
-    "Echo Ocorreu um erro no \"PASSO 3\". Verifique as mensagens acima.\n"
-    "Echo.\n"
-    "pause\n"
-    "exit /b 1\n";
-
-} // namespace
 
 void TestConsolePasso3::initTestCase() {
     database_ = dir_.filePath(QStringLiteral("EMPRESA.GDB"));
@@ -62,10 +41,14 @@ void TestConsolePasso3::initTestCase() {
 testsupport::ConsoleRun TestConsolePasso3::runStep(const QString& database) {
     const QString folder = dir_.filePath(QString::fromLatin1(QTest::currentTestFunction()));
     QDir().mkpath(folder);
-    const QString script = folder + QStringLiteral("/comand.bat");
-    writeFile(script, crlf(QByteArray(passo3).replace("{db}", database.toLocal8Bit())));
+    const QString script = folder + u'/' + QString::fromStdString(console_contract::scriptName);
+    QByteArray lines;
+    for (const std::string& line : commandScriptLines(3, "root", database.toStdString()))
+        lines += QByteArray::fromStdString(line);
+    writeFile(script, lines);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ToolPassword"), QStringLiteral("584736"));
+    environment.insert(QString::fromStdString(console_contract::passwordVariable),
+                       QStringLiteral("584736"));
     return testsupport::runConsole(script, folder, environment);
 }
 
@@ -75,15 +58,14 @@ void TestConsolePasso3::backupSucceeds() {
     const QString folder = dir_.filePath(QStringLiteral("backupSucceeds"));
     QVERIFY(QFileInfo(folder + QStringLiteral("/Backup.gbk")).size() > 0);
     QVERIFY(QFileInfo(folder + QStringLiteral("/ARQUIVO.LOG")).size() > 0);
-    QVERIFY2(run.transcript.contains(QLatin1String("Concluido com sucesso.")),
+    QVERIFY2(run.transcript.contains(QString::fromStdString(console_contract::successLine)),
              qPrintable(run.transcript));
 }
 
 void TestConsolePasso3::missingDatabaseFails() {
     const testsupport::ConsoleRun run = runStep(dir_.filePath(QStringLiteral("NENHUM.GDB")));
     QCOMPARE(run.exitStatus, 1);
-    QVERIFY2(run.transcript.contains(
-                 QLatin1String("Ocorreu um erro no \"PASSO 3\". Verifique as mensagens acima.")),
+    QVERIFY2(run.transcript.contains(QString::fromStdString(console_contract::failureLine(3))),
              qPrintable(run.transcript));
 }
 

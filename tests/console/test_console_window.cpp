@@ -112,12 +112,12 @@ void TestConsoleWindow::closingEndsTheRunningTool() {
     QVERIFY(console.waitForTranscript(QStringLiteral("rodando")));
     const qint64 tool = testprograms::readFile(pidFile).trimmed().toLongLong();
     QVERIFY(tool > 0);
-    QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(tool)));
+    QVERIFY(!testsupport::hasEnded(tool));
 
     QVERIFY(console.closeWindow());
     QVERIFY(console.waitForExit(5000));
     QVERIFY(console.exitStatus() > 0);
-    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(tool)));
+    QVERIFY(testsupport::hasEnded(tool));
 }
 
 void TestConsoleWindow::unreadableScript() {

@@ -1,4 +1,3 @@
-#include "FileSystem.h"
 #include "ScriptInterpreter.h"
 #include "TestPrograms.h"
 
@@ -8,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using console::ScriptInterpreter;
 using testprograms::crlf;
@@ -63,9 +63,9 @@ void TestScriptInterpreter::init() {
     QVERIFY(QDir().mkpath(work_));
     QVERIFY(writeProgram(bin_ + QStringLiteral("/code"), "echo \"code $1\"; exit \"$1\""));
     QVERIFY(writeProgram(bin_ + QStringLiteral("/rec"), recorder));
-    previousFolder_ = platform::currentFolder();
+    previousFolder_ = QDir::currentPath();
     previousPath_ = qgetenv("PATH");
-    QVERIFY(platform::setCurrentFolder(work_));
+    QVERIFY(QDir::setCurrent(work_));
     // Only our programs: the machine's own gbak and gfix must not be found.
     qputenv("PATH", bin_.toLocal8Bit());
     qputenv("RECORD", dir_->filePath(QStringLiteral("record.txt")).toLocal8Bit());
@@ -73,7 +73,7 @@ void TestScriptInterpreter::init() {
 }
 
 void TestScriptInterpreter::cleanup() {
-    platform::setCurrentFolder(previousFolder_);
+    QDir::setCurrent(previousFolder_);
     qputenv("PATH", previousPath_);
     qunsetenv("ToolPassword");
     qunsetenv("FIREBIRD");
@@ -277,7 +277,7 @@ void TestScriptInterpreter::programThatCannotStart() {
                                   QFile::ReadOwner | QFile::ExeOwner));
     const Run result = run("@echo off\nbroken\n");
     QCOMPARE(result.output, QStringLiteral("Não foi possível executar 'broken': %1\n")
-                                .arg(platform::systemErrorText(ENOENT)));
+                                .arg(QString::fromLocal8Bit(strerror(ENOENT))));
     QCOMPARE(result.status, 9009);
 }
 

@@ -53,14 +53,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 } // namespace
 
-bool hasEnded(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 OperatorSession::OperatorSession(QString workingFolder) : folder_(std::move(workingFolder)) {}
 
 OperatorSession::~OperatorSession() {
@@ -204,8 +196,8 @@ qint64 OperatorSession::waitForConsole(int timeoutMs) {
 }
 
 QByteArray OperatorSession::transcriptBytes() const {
-    QFile file(scratch_.filePath(QStringLiteral("transcript.txt")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(
+        testsupport::readFile(scratch_.filePath(QStringLiteral("transcript.txt")).toStdString()));
 }
 
 QString OperatorSession::consoleText() const {

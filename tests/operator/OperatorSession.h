@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ConsoleContract.h"
+#include "Files.h"
+
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -68,9 +71,6 @@ private:
     qsizetype consoleOffset_ = 0;
 };
 
-// Gone, or a zombie nobody has reaped yet.
-bool hasEnded(qint64 pid);
-
-inline const QString pausePrompt = QStringLiteral("Pressione qualquer tecla para continuar. . .");
+inline const QString pausePrompt = QString::fromStdString(console_contract::pausePrompt);
 
 } // namespace testsupport

@@ -1,7 +1,8 @@
 #include "ConsoleDriver.h"
+#include "Files.h"
 #include "FirebirdFixture.h"
 #include "OperatorSession.h"
-#include "WorkingFolder.h"
+#include "QtTestPrinting.h"
 
 #include <QtTest>
 
@@ -44,12 +45,12 @@ private slots:
     }
 
     void mainWindowClosedWhileAConsoleRuns() {
-        WorkingFolder folder;
-        const QString database = folder.filePath("EMPRESA.GDB");
+        testsupport::WorkingFolder folder;
+        const QString database = qt(folder.filePath("EMPRESA.GDB"));
         QVERIFY(QFile::copy(pristine(), database));
         // Starts late, so that the backup runs only once the main window is gone.
         folder.writeProgram("gbak.exe", "sleep 2\nexec gbak \"$@\"");
-        OperatorSession session(folder.path());
+        OperatorSession session(qt(folder.path()));
         QVERIFY(session.start());
         QVERIFY(session.typePath(database));
         for (int step = 1; step <= 2; ++step) {
@@ -69,7 +70,7 @@ private slots:
         QCOMPARE(OperatorSession::consoleWindows(), QList<quint64>{session.consoleWindow()});
         QVERIFY(session.finishConsole());
         QCOMPARE(reapedStatus(console), 0);
-        QVERIFY2(session.consoleText().contains(QLatin1String("Concluido com sucesso.")),
+        QVERIFY2(session.consoleText().contains(qt(console_contract::successLine)),
                  qPrintable(session.consoleText()));
 
         // The backup is whole: every row comes back from it.
@@ -77,31 +78,31 @@ private slots:
         gbak.setProcessChannelMode(QProcess::ForwardedChannels);
         gbak.start(QStringLiteral("gbak"),
                    {QStringLiteral("-C"), QStringLiteral("-user"), fb::toolUser,
-                    QStringLiteral("-password"), fb::toolPassword, folder.filePath("Backup.gbk"),
-                    folder.filePath("restored.fdb")});
+                    QStringLiteral("-password"), fb::toolPassword,
+                    qt(folder.filePath("Backup.gbk")), qt(folder.filePath("restored.fdb"))});
         QVERIFY(gbak.waitForFinished(60000));
         QCOMPARE(gbak.exitCode(), 0);
-        QCOMPARE(fb::totalRows(folder.filePath("restored.fdb")), fb::totalRows(database));
+        QCOMPARE(fb::totalRows(qt(folder.filePath("restored.fdb"))), fb::totalRows(database));
         QVERIFY(!folder.exists("Temp.gdb"));
     }
 
     void stepButtonsWaitForTheOpenConsole() {
-        WorkingFolder folder;
+        testsupport::WorkingFolder folder;
         folder.write("EMPRESA.GDB", "db");
         folder.writeProgram("gfix.exe", "exit 0");
-        OperatorSession session(folder.path());
+        OperatorSession session(qt(folder.path()));
         QVERIFY(session.start());
-        QVERIFY(session.typePath(folder.filePath("EMPRESA.GDB")));
+        QVERIFY(session.typePath(qt(folder.filePath("EMPRESA.GDB"))));
         QVERIFY(session.clickStep(1));
         QVERIFY(session.answer(questionTitle));
         QVERIFY(session.waitForConsole());
         QVERIFY(session.waitForConsoleText(testsupport::pausePrompt));
-        const QByteArray script = folder.read("comand.bat");
+        const std::string script = folder.read(console_contract::scriptName);
 
         QVERIFY(session.clickStep(2));
         QVERIFY(session.answer(boxTitle)); // wait for the console to end first
         QCOMPARE(OperatorSession::consoleWindows().size(), 1);
-        QCOMPARE(folder.read("comand.bat"), script);
+        QCOMPARE(folder.read(console_contract::scriptName), script);
 
         QVERIFY(session.finishConsole());
         QVERIFY(session.clickStep(2));
@@ -119,15 +120,15 @@ private slots:
     }
     void toolUserIsRefused() {
         QFETCH(QString, user);
-        WorkingFolder folder;
-        OperatorSession session(folder.path());
+        testsupport::WorkingFolder folder;
+        OperatorSession session(qt(folder.path()));
         QVERIFY(session.launch(environmentWith(QStringLiteral("ToolUser"), user)));
         const quint64 box = session.waitForWindow(boxTitle);
         QVERIFY(box);
         QCOMPARE(session.windowTitles(), QStringList{boxTitle});
         QVERIFY(testsupport::pressKey(box, QStringLiteral("Return")));
         QCOMPARE(session.waitForExit(), 2);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(qt(folder.path())).entryList(QDir::Files), QStringList());
     }
 
     void passwordReachesTheToolWhole_data() {
@@ -141,12 +142,12 @@ private slots:
     }
     void passwordReachesTheToolWhole() {
         QFETCH(QString, password);
-        WorkingFolder folder;
-        const QString database = folder.filePath("EMPRESA.GDB");
+        testsupport::WorkingFolder folder;
+        const QString database = qt(folder.filePath("EMPRESA.GDB"));
         folder.write("EMPRESA.GDB", "db");
         folder.writeProgram("gfix.exe", R"(printf '%s\0' "$@" >> gfix.args; echo >> gfix.args)");
-        OperatorSession session(folder.path());
-        QVERIFY(session.start(environmentWith(QStringLiteral("ToolPassword"), password)));
+        OperatorSession session(qt(folder.path()));
+        QVERIFY(session.start(environmentWith(qt(console_contract::passwordVariable), password)));
         QVERIFY(session.typePath(database));
         QVERIFY(session.clickStep(1));
         QVERIFY(session.answer(questionTitle));
@@ -160,13 +161,15 @@ private slots:
         const QByteArray expected = QByteArray("-L\0", 3) + login +
                                     QByteArray("-commit\0all\0", 12) + login +
                                     QByteArray("-V\0-full\0", 9) + login;
-        QCOMPARE(folder.read("gfix.args"), expected);
-        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(QByteArray::fromStdString(folder.read("gfix.args")), expected);
+        QStringList files = QDir(qt(folder.path())).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, QStringList({"EMPRESA.GDB", "comand.bat", "gfix.args", "gfix.exe"}));
-        QVERIFY(!folder.read("comand.bat").contains(password.toUtf8()));
+        QCOMPARE(files, QStringList({"EMPRESA.GDB", qt(console_contract::scriptName), "gfix.args",
+                                     "gfix.exe"}));
+        QVERIFY(!QByteArray::fromStdString(folder.read(console_contract::scriptName))
+                     .contains(password.toUtf8()));
         QVERIFY(!session.consoleText().contains(password));
-        QVERIFY(session.consoleText().contains(QLatin1String("Concluido com sucesso.")));
+        QVERIFY(session.consoleText().contains(qt(console_contract::successLine)));
     }
 
 private:

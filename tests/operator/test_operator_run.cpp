@@ -1,6 +1,7 @@
+#include "Files.h"
 #include "FirebirdFixture.h"
 #include "OperatorSession.h"
-#include "WorkingFolder.h"
+#include "QtTestPrinting.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -13,8 +14,7 @@ namespace {
 const QByteArray password = "s3cr3t-584736";
 
 QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(testsupport::readFile(path.toStdString()));
 }
 
 } // namespace
@@ -35,15 +35,15 @@ private slots:
     }
     void repairsThroughTheWindows() {
         QFETCH(int, damagedPages);
-        WorkingFolder folder;
-        const QString work = folder.path();
-        const QString database = folder.filePath("EMPRESA.GDB");
+        testsupport::WorkingFolder folder;
+        const QString work = qt(folder.path());
+        const QString database = qt(folder.filePath("EMPRESA.GDB"));
         QVERIFY(QFile::copy(pristine(), database));
         std::optional<qint64> expected = fb::totalRows(database);
         if (damagedPages > 0) {
             QCOMPARE(fb::damageDataPages(database, damagedPages).size(), damagedPages);
             QVERIFY(!fb::countRows(database, fb::mainTable()));
-            const QString reference = folder.parentPath() + QStringLiteral("/reference");
+            const QString reference = qt(folder.parentPath()) + QStringLiteral("/reference");
             QVERIFY(QDir().mkdir(reference));
             QVERIFY(QFile::copy(database, reference + QStringLiteral("/EMPRESA.GDB")));
             expected =
@@ -53,7 +53,7 @@ private slots:
         QVERIFY(expected);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ToolPassword"), QString::fromLatin1(password));
+        environment.insert(qt(console_contract::passwordVariable), QString::fromLatin1(password));
         OperatorSession operatorRun(work);
         QVERIFY(operatorRun.start(environment));
         QVERIFY(operatorRun.typePath(database));
@@ -63,7 +63,7 @@ private slots:
                 QVERIFY(operatorRun.answer(QStringLiteral("ATENÇÃO")));
             QVERIFY2(operatorRun.waitForConsole(), qPrintable(QString::number(step)));
             QVERIFY(operatorRun.finishConsole());
-            QVERIFY2(operatorRun.consoleText().contains(QLatin1String("Concluido com sucesso.")),
+            QVERIFY2(operatorRun.consoleText().contains(qt(console_contract::successLine)),
                      qPrintable(operatorRun.consoleText()));
         }
         QVERIFY(operatorRun.clickStep(5));
@@ -77,8 +77,8 @@ private slots:
         QVERIFY(fb::opens(database));
         QCOMPARE(fb::totalRows(database), expected);
         QVERIFY(!folder.exists("Temp.gdb"));
-        QVERIFY(QFileInfo(folder.filePath("Backup.gbk")).size() > 0);
-        QVERIFY(QFileInfo(folder.filePath("ARQUIVO.LOG")).size() > 0);
+        QVERIFY(QFileInfo(qt(folder.filePath("Backup.gbk"))).size() > 0);
+        QVERIFY(QFileInfo(qt(folder.filePath("ARQUIVO.LOG"))).size() > 0);
 
         QStringList written = operatorRun.filesOutsideTheWorkingFolder();
         for (QDirIterator it(work, QDir::Files); it.hasNext();) {
@@ -86,7 +86,7 @@ private slots:
             if (file != database && !file.endsWith(QLatin1String("/Backup.gbk")))
                 written << file;
         }
-        QVERIFY(written.contains(folder.filePath("comand.bat")));
+        QVERIFY(written.contains(qt(folder.filePath(console_contract::scriptName))));
         for (const QString& file : std::as_const(written))
             QVERIFY2(!contentsOf(file).contains(password), qPrintable(file));
     }

@@ -2,6 +2,8 @@
 
 #include "ConsoleDriver.h"
 
+#include <QtTest>
+
 std::optional<int> RepairRig::finishConsole() {
     const std::shared_ptr<ConsoleRun> console = repair.state().lastConsole;
     if (!console)

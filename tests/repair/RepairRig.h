@@ -1,20 +1,20 @@
 #pragma once
 
-#include "BackupProgram.h"
 #include "ConsoleLauncher.h"
+#include "Files.h"
 #include "RecordingWindow.h"
 #include "RepairProcedure.h"
-#include "WorkingFolder.h"
+
+#include <optional>
 
 // The repair procedure on a recording window, in a working folder of its own, starting the real
 // console program. Small programs named gfix.exe and gbak.exe in the working folder stand in for
 // the tools where a test needs to choose their outcome.
 struct RepairRig {
-    WorkingFolder folder;
+    testsupport::WorkingFolder folder;
     RecordingWindow window;
-    ProcessConsoleLauncher consoles{QStringLiteral(CORRIGEX_BIN_DIR "/CorrigexConsole"),
-                                    QByteArrayLiteral("584736")};
-    RepairProcedure repair{window, consoles, ToolSettings{}, startBackupProgram};
+    ProcessConsoleLauncher consoles{{CORRIGEX_BIN_DIR "/CorrigexConsole", {}}, "584736"};
+    RepairProcedure repair{window, consoles, ToolSettings{}, folder.path()};
 
     // Presses a key in the console's window until it has ended; returns its exit status.
     std::optional<int> finishConsole();

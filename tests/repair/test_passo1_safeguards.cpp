@@ -1,35 +1,42 @@
+#include "ConsoleContract.h"
 #include "Messages.h"
+#include "QtTestPrinting.h"
 #include "RepairRig.h"
 
 #include <QtTest>
+
+#include <deque>
+#include <filesystem>
+
+using Texts = std::vector<std::string>;
 
 class TestPasso1Safeguards : public QObject {
     Q_OBJECT
 private slots:
     void answers_data() {
-        QTest::addColumn<QList<bool>>("answers");
-        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<std::deque<bool>>("answers");
+        QTest::addColumn<Texts>("asked");
         QTest::addColumn<bool>("scriptRuns");
         QTest::addColumn<bool>("backupProgramRuns");
-        QTest::addColumn<QString>("enabledAfter");
+        QTest::addColumn<std::string>("enabledAfter");
         using namespace messages;
-        QTest::newRow("Yes") << QList<bool>{true} << QStringList{backupTaken} << true << false
-                             << "2";
-        QTest::newRow("No, Yes") << QList<bool>{false, true} << QStringList{backupTaken, backupNow}
-                                 << false << true << "1";
-        QTest::newRow("No, No, No")
-            << QList<bool>{false, false, false}
-            << QStringList{backupTaken, backupNow, continueWithoutBackup} << false << false << "1";
-        QTest::newRow("No, No, Yes")
-            << QList<bool>{false, false, true}
-            << QStringList{backupTaken, backupNow, continueWithoutBackup} << true << false << "2";
+        QTest::newRow("Yes") << std::deque<bool>{true} << Texts{backupTaken} << true << false
+                             << std::string("2");
+        QTest::newRow("No, Yes") << std::deque<bool>{false, true} << Texts{backupTaken, backupNow}
+                                 << false << true << std::string("1");
+        QTest::newRow("No, No, No") << std::deque<bool>{false, false, false}
+                                    << Texts{backupTaken, backupNow, continueWithoutBackup} << false
+                                    << false << std::string("1");
+        QTest::newRow("No, No, Yes") << std::deque<bool>{false, false, true}
+                                     << Texts{backupTaken, backupNow, continueWithoutBackup} << true
+                                     << false << std::string("2");
     }
     void answers() {
-        QFETCH(QList<bool>, answers);
-        QFETCH(QStringList, asked);
+        QFETCH(std::deque<bool>, answers);
+        QFETCH(Texts, asked);
         QFETCH(bool, scriptRuns);
         QFETCH(bool, backupProgramRuns);
-        QFETCH(QString, enabledAfter);
+        QFETCH(std::string, enabledAfter);
 
         RepairRig rig;
         rig.folder.writeProgram("gfix.exe", "exit 0");
@@ -42,16 +49,16 @@ private slots:
         rig.runStepToEnd(1);
 
         QCOMPARE(rig.window.asked, asked);
-        QCOMPARE(rig.window.told, QStringList());
-        QCOMPARE(rig.folder.exists("comand.bat"), scriptRuns);
+        QCOMPARE(rig.window.told, Texts());
+        QCOMPARE(rig.folder.exists(console_contract::scriptName), scriptRuns);
         QCOMPARE(rig.repair.state().lastConsole != nullptr, scriptRuns);
         QCOMPARE(rig.window.enabledSteps(), enabledAfter);
-        QCOMPARE(QDir::currentPath(), rig.folder.path());
-        const QString ran = rig.folder.parentPath() + "/salvix-ran";
+        QCOMPARE(std::filesystem::current_path().string(), rig.folder.path());
+        const std::string ran = rig.folder.parentPath() + "/salvix-ran";
         if (backupProgramRuns)
-            QTRY_COMPARE(rig.folder.read(ran).trimmed(), rig.folder.parentPath().toUtf8());
+            QTRY_COMPARE(testsupport::readFile(ran), rig.folder.parentPath() + "\n");
         else
-            QVERIFY(!QFileInfo::exists(ran));
+            QVERIFY(!testsupport::exists(ran));
     }
 
     void missingBackupProgramIsNotReported() {
@@ -61,46 +68,46 @@ private slots:
         rig.window.setEnabledSteps("1");
         rig.window.answers = {false, true};
         rig.runStepToEnd(1);
-        QCOMPARE(rig.window.told, QStringList());
-        QVERIFY(!rig.folder.exists("comand.bat"));
-        QCOMPARE(rig.window.enabledSteps(), QStringLiteral("1"));
-        QCOMPARE(QDir::currentPath(), rig.folder.path());
+        QCOMPARE(rig.window.told, Texts());
+        QVERIFY(!rig.folder.exists(console_contract::scriptName));
+        QCOMPARE(rig.window.enabledSteps(), std::string("1"));
+        QCOMPARE(std::filesystem::current_path().string(), rig.folder.path());
     }
 
     void databaseCheck_data() {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::string>("name");
         QTest::addColumn<bool>("isFile");
-        QTest::newRow("file") << "EMPRESA.GDB" << true;
-        QTest::newRow("spaces and accents") << "Ação Contábil 2.gdb" << true;
-        QTest::newRow("folder") << "pasta" << false;
-        QTest::newRow("missing") << "FALTA.GDB" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::newRow("file") << std::string("EMPRESA.GDB") << true;
+        QTest::newRow("spaces and accents") << std::string("Ação Contábil 2.gdb") << true;
+        QTest::newRow("folder") << std::string("pasta") << false;
+        QTest::newRow("missing") << std::string("FALTA.GDB") << false;
+        QTest::newRow("empty") << std::string() << false;
     }
     void databaseCheck() {
-        QFETCH(QString, name);
+        QFETCH(std::string, name);
         QFETCH(bool, isFile);
         RepairRig rig;
         rig.folder.writeProgram("gfix.exe", "exit 0");
         rig.folder.writeProgram("gbak.exe", "exit 0");
         rig.folder.write("EMPRESA.GDB", "db");
         rig.folder.write("Ação Contábil 2.gdb", "db");
-        QDir(rig.folder.path()).mkdir("pasta");
+        std::filesystem::create_directory(rig.folder.filePath("pasta"));
 
         // A repair that got as far as Passo 3 on another path; Passo 1 forgets it.
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
         rig.runStepToEnd(3);
-        QVERIFY(!rig.repair.state().TempDbPath.isEmpty());
+        QVERIFY(!rig.repair.state().TempDbPath.empty());
 
-        rig.window.path = name.isEmpty() ? QString() : rig.folder.filePath(name);
+        rig.window.path = name.empty() ? std::string() : rig.folder.filePath(name);
         rig.window.setEnabledSteps("14");
         rig.window.answers = {true};
         rig.runStepToEnd(1);
 
-        QCOMPARE(rig.repair.state().TempDbPath, QString());
-        QCOMPARE(rig.repair.state().BackupDbPath, QString());
-        QCOMPARE(rig.window.told, isFile ? QStringList() : QStringList{messages::fileNotFound});
-        QCOMPARE(rig.window.asked.size(), isFile ? 1 : 0);
-        QCOMPARE(rig.window.enabledSteps(), isFile ? QStringLiteral("24") : QStringLiteral("14"));
+        QCOMPARE(rig.repair.state().TempDbPath, std::string());
+        QCOMPARE(rig.repair.state().BackupDbPath, std::string());
+        QCOMPARE(rig.window.told, isFile ? Texts() : Texts{messages::fileNotFound});
+        QCOMPARE(rig.window.asked.size(), isFile ? size_t(1) : size_t(0));
+        QCOMPARE(rig.window.enabledSteps(), std::string(isFile ? "24" : "14"));
     }
 };
 

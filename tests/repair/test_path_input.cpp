@@ -1,10 +1,12 @@
 #include "FirebirdFixture.h"
 #include "Messages.h"
+#include "QtTestPrinting.h"
 #include "RepairRig.h"
 
 #include <QtTest>
 
 namespace fb = firebird_fixture;
+using Texts = std::vector<std::string>;
 
 namespace {
 
@@ -28,11 +30,11 @@ private slots:
     void wholeRepair_data() {
         QTest::addColumn<QString>("path"); // {work} is the working folder
         QTest::addColumn<int>("made");
-        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<Texts>("told");
         using namespace messages;
-        const QStringList repaired{stepsDone};
-        const QStringList notFound{fileNotFound};
-        const QStringList unquotable{invalidPathCharacters};
+        const Texts repaired{stepsDone};
+        const Texts notFound{fileNotFound};
+        const Texts unquotable{invalidPathCharacters};
         QTest::newRow("spaces") << "{work}/meus dados/EMPRESA 2024.GDB" << database << repaired;
         QTest::newRow("accents") << "{work}/Ação Contábil/São João.gdb" << database << repaired;
         QTest::newRow("percent") << "{work}/50%/a%ToolPassword%b%.gdb" << database << repaired;
@@ -45,15 +47,15 @@ private slots:
         // Longer than a file name may be: the file cannot exist.
         QTest::newRow("4,000-byte name") << "{work}/{4000}" << nothing << notFound;
         // The file system takes it, but gbak writes a backup it cannot read back.
-        QTest::newRow("4,000 bytes in folders") << "{work}/{4000 in folders}" << database
-                                                << QStringList{lastOperationFailed, stepsDone};
+        QTest::newRow("4,000 bytes in folders")
+            << "{work}/{4000 in folders}" << database << Texts{lastOperationFailed, stepsDone};
     }
     void wholeRepair() {
         QFETCH(QString, path);
         QFETCH(int, made);
-        QFETCH(QStringList, told);
+        QFETCH(Texts, told);
         RepairRig rig;
-        path.replace("{work}", rig.folder.path());
+        path.replace("{work}", qt(rig.folder.path()));
         if (path.endsWith("{4000}")) {
             path.chop(6);
             path += QString(4000 - path.size(), u'E');
@@ -71,24 +73,24 @@ private slots:
         if (made == folder)
             QVERIFY(QDir().mkpath(path));
 
-        rig.window.path = path;
+        rig.window.path = std_(path);
         rig.window.setEnabledSteps("1");
         rig.window.answers = {true};
-        QByteArray beforePasso4 = rig.folder.read(path);
+        std::string beforePasso4 = rig.folder.read(std_(path));
         for (int step = 1; step <= 5; ++step) {
             if (!rig.window.stepEnabled(step))
                 continue;
             if (step == 4)
-                beforePasso4 = rig.folder.read(path);
+                beforePasso4 = rig.folder.read(std_(path));
             rig.runStepToEnd(step);
         }
 
         QCOMPARE(rig.window.told, told);
         QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath() + "/Temp.gdb"));
-        if (told == QStringList{messages::stepsDone})
+        if (told == Texts{messages::stepsDone})
             QCOMPARE(fb::totalRows(path), pristineRows_);
         else if (made == database)
-            QCOMPARE(rig.folder.read(path), beforePasso4);
+            QCOMPARE(rig.folder.read(std_(path)), beforePasso4);
     }
 
 private:

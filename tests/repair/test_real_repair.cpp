@@ -1,5 +1,6 @@
 #include "FirebirdFixture.h"
 #include "Messages.h"
+#include "QtTestPrinting.h"
 #include "RepairRig.h"
 
 #include <QtTest>
@@ -12,7 +13,7 @@ class TestRealRepair : public QObject {
 private slots:
     void repairsADamagedDatabase() {
         RepairRig rig;
-        const QString database = rig.folder.filePath("EMPRESA.GDB");
+        const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
         QVERIFY(fb::createDatabase(database, 20000));
         QCOMPARE(fb::damageDataPages(database, 3).size(), 3);
         QVERIFY(!fb::countRows(database, fb::mainTable()));
@@ -24,7 +25,7 @@ private slots:
             fb::runRepairLinesDirectly(reference.filePath("EMPRESA.GDB"), reference.path());
         QVERIFY(direct.totalRows);
 
-        rig.window.path = database;
+        rig.window.path = std_(database);
         rig.window.setEnabledSteps("1");
         rig.window.answers = {true};
         for (int step = 1; step <= 4; ++step) {
@@ -33,7 +34,7 @@ private slots:
         }
         rig.repair.runStep(5);
 
-        QCOMPARE(rig.window.told, QStringList{messages::stepsDone});
+        QCOMPARE(rig.window.told, std::vector<std::string>{messages::stepsDone});
         QVERIFY(fb::opens(database));
         QCOMPARE(fb::totalRows(database), direct.totalRows);
         QVERIFY(!rig.folder.exists("Temp.gdb"));

@@ -1,13 +1,21 @@
+#include "ConsoleContract.h"
 #include "Messages.h"
+#include "QtTestPrinting.h"
 #include "RepairRig.h"
+#include "WithoutFileAccessOverride.h"
 
 #include <QtTest>
+
+#include <cstring>
+#include <filesystem>
+
+using Texts = std::vector<std::string>;
 
 namespace {
 
 // Stands in for gbak: a backup writes Backup.gbk and ARQUIVO.LOG and exits with the code in
 // "backup.exit"; a restore does what "restore.mode" says to the database path.
-const QByteArray fakeGbak = R"sh(for target; do :; done
+const std::string fakeGbak = R"sh(for target; do :; done
 case " $* " in
 *" -B "*) echo backup > Backup.gbk; echo log > ARQUIVO.LOG; exit "$(cat backup.exit 2>/dev/null || echo 0)" ;;
 esac
@@ -17,7 +25,7 @@ partial) printf part > "$target"; exit 2 ;;
 *) exit 2 ;;
 esac)sh";
 
-const QByteArray original = "the original database, byte for byte";
+const std::string original = "the original database, byte for byte";
 
 } // namespace
 
@@ -27,7 +35,7 @@ class TestTemporaryCopy : public QObject {
     // A rig whose repair has run Passo 3 on EMPRESA.GDB, its backup ending with `backupExit`.
     static void backedUp(RepairRig& rig, int backupExit = 0) {
         rig.folder.writeProgram("gbak.exe", fakeGbak);
-        rig.folder.write("backup.exit", QByteArray::number(backupExit));
+        rig.folder.write("backup.exit", std::to_string(backupExit));
         rig.folder.write("EMPRESA.GDB", original);
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
         rig.window.setEnabledSteps("3");
@@ -40,48 +48,72 @@ private slots:
         RepairRig rig;
         rig.folder.write("ARQUIVO.LOG", "old log");
         rig.folder.write("Backup.gbk", "old backup");
-        QVERIFY(QFile::link("/dev/full", rig.folder.filePath("comand.bat")));
+        std::filesystem::create_symlink("/dev/full",
+                                        rig.folder.filePath(console_contract::scriptName));
         rig.window.path = "/dados/EMPRESA.GDB";
         rig.window.setEnabledSteps("3");
         QVERIFY_THROWS_EXCEPTION(ScriptWriteError, rig.repair.runStep(3));
         QVERIFY(!rig.folder.exists("ARQUIVO.LOG"));
         QVERIFY(!rig.folder.exists("Backup.gbk"));
-        QCOMPARE(rig.repair.state().TempDbPath, QStringLiteral("/dados/Temp.gdb"));
-        QCOMPARE(rig.window.enabledSteps(), QStringLiteral("3"));
+        QCOMPARE(rig.repair.state().TempDbPath, std::string("/dados/Temp.gdb"));
+        QCOMPARE(rig.window.enabledSteps(), std::string("3"));
 
-        rig.window.path = "/outra/EMPRESA.GDB"; // TempDbPath follows only a new Passo 3
-        QCOMPARE(rig.repair.state().TempDbPath, QStringLiteral("/dados/Temp.gdb"));
+        // TempDbPath follows only a new Passo 3, not an edit of the path.
+        rig.window.path = "/outra/EMPRESA.GDB";
+        rig.repair.pathChanged();
+        QCOMPARE(rig.repair.state().TempDbPath, std::string("/dados/Temp.gdb"));
     }
 
     void passo4Refuses_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("told");
+        QTest::addColumn<std::string>("fault");
+        QTest::addColumn<std::string>("told");
         QTest::newRow("path changed after Passo 3")
-            << "path" << messages::databaseChangedAfterBackup;
-        QTest::newRow("backup failed") << "backup" << messages::backupNotCompleted;
-        QTest::newRow("Temp.gdb left over") << "temp" << QString();
+            << std::string("path") << messages::databaseChangedAfterBackup;
+        QTest::newRow("backup failed") << std::string("backup") << messages::backupNotCompleted;
+        QTest::newRow("Temp.gdb left over") << std::string("temp") << std::string();
     }
     void passo4Refuses() {
-        QFETCH(QString, fault);
-        QFETCH(QString, told);
+        QFETCH(std::string, fault);
+        QFETCH(std::string, told);
         RepairRig rig;
         backedUp(rig, fault == "backup" ? 2 : 0);
         if (fault == "path")
             rig.window.path = rig.folder.filePath("./EMPRESA.GDB");
         if (fault == "temp")
             rig.folder.write("Temp.gdb", "an earlier repair's copy");
-        if (told.isEmpty())
+        if (told.empty())
             told = messages::cannotMoveAside(rig.folder.filePath("Temp.gdb"));
         const auto consoleBefore = rig.repair.state().lastConsole;
 
         rig.repair.runStep(4);
 
-        QCOMPARE(rig.window.told, QStringList{told});
+        QCOMPARE(rig.window.told, Texts{told});
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
         QCOMPARE(rig.repair.state().lastConsole, consoleBefore);
-        QCOMPARE(rig.window.enabledSteps(), QStringLiteral("4"));
+        QCOMPARE(rig.window.enabledSteps(), std::string("4"));
         if (fault == "temp")
-            QCOMPARE(rig.folder.read("Temp.gdb"), QByteArray("an earlier repair's copy"));
+            QCOMPARE(rig.folder.read("Temp.gdb"), std::string("an earlier repair's copy"));
+    }
+
+    // Any reason but a file in the way is named as it is.
+    void passo4NamesWhyTheMoveFailed() {
+        RepairRig rig;
+        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.write("dados/EMPRESA.GDB", original);
+        rig.window.path = rig.folder.filePath("dados/EMPRESA.GDB");
+        rig.runStepToEnd(3);
+        std::filesystem::permissions(rig.folder.filePath("dados"),
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_exec);
+        {
+            WithoutFileAccessOverride asAnyUser;
+            rig.repair.runStep(4);
+        }
+        QCOMPARE(rig.window.told,
+                 Texts{messages::cannotMoveAsideBecause(rig.folder.filePath("dados/Temp.gdb"),
+                                                        std::strerror(EACCES))});
+        QCOMPARE(rig.folder.read("dados/EMPRESA.GDB"), original);
+        QCOMPARE(rig.window.enabledSteps(), std::string("4"));
     }
 
     void databaseNamedTempIsNeverMovedOrDeleted() {
@@ -93,59 +125,60 @@ private slots:
         rig.runStepToEnd(3);
         rig.repair.runStep(4);
         QCOMPARE(rig.window.told,
-                 QStringList{messages::cannotMoveAside(rig.folder.filePath("Temp.gdb"))});
+                 Texts{messages::cannotMoveAside(rig.folder.filePath("Temp.gdb"))});
         rig.repair.runStep(5);
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
     }
 
     // Passo 4 then Passo 5, for each way the restore can end.
     void restoreOutcome_data() {
-        QTest::addColumn<QString>("restore");
-        QTest::addColumn<QByteArray>("atPathAfter");
-        QTest::addColumn<QByteArray>("atTempAfter");
-        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<std::string>("restore");
+        QTest::addColumn<std::string>("atPathAfter");
+        QTest::addColumn<std::string>("atTempAfter");
+        QTest::addColumn<Texts>("told");
         using namespace messages;
-        QTest::newRow("restored") << "complete" << QByteArray("restored") << QByteArray()
-                                  << QStringList{stepsDone};
-        QTest::newRow("failed, nothing written")
-            << "none" << original << QByteArray() << QStringList{lastOperationFailed, stepsDone};
+        QTest::newRow("restored") << std::string("complete") << std::string("restored")
+                                  << std::string() << Texts{stepsDone};
+        QTest::newRow("failed, nothing written") << std::string("none") << original << std::string()
+                                                 << Texts{lastOperationFailed, stepsDone};
         QTest::newRow("failed, partial file in the way")
-            << "partial" << QByteArray("part") << original
-            << QStringList{lastOperationFailed, "{preserved}", stepsDone};
+            << std::string("partial") << std::string("part") << original
+            << Texts{lastOperationFailed, "{preserved}", stepsDone};
     }
     void restoreOutcome() {
-        QFETCH(QString, restore);
-        QFETCH(QByteArray, atPathAfter);
-        QFETCH(QByteArray, atTempAfter);
-        QFETCH(QStringList, told);
+        QFETCH(std::string, restore);
+        QFETCH(std::string, atPathAfter);
+        QFETCH(std::string, atTempAfter);
+        QFETCH(Texts, told);
         RepairRig rig;
         backedUp(rig);
-        rig.folder.write("restore.mode", restore.toUtf8());
+        rig.folder.write("restore.mode", restore);
 
         rig.runStepToEnd(4);
-        QCOMPARE(rig.window.enabledSteps(), QStringLiteral("5"));
+        QCOMPARE(rig.window.enabledSteps(), std::string("5"));
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
         rig.repair.runStep(5);
 
-        const QString temp = rig.folder.filePath("Temp.gdb");
-        told.replaceInStrings("{preserved}", messages::originalPreservedAt(temp));
+        for (std::string& text : told)
+            if (text == "{preserved}")
+                text = messages::originalPreservedAt(rig.folder.filePath("Temp.gdb"));
         QCOMPARE(rig.window.told, told);
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), atPathAfter);
-        QCOMPARE(rig.folder.exists("Temp.gdb"), !atTempAfter.isEmpty());
+        QCOMPARE(rig.folder.exists("Temp.gdb"), !atTempAfter.empty());
         QCOMPARE(rig.folder.read("Temp.gdb"), atTempAfter);
-        QCOMPARE(rig.window.enabledSteps(), QString());
+        QCOMPARE(rig.window.enabledSteps(), std::string());
     }
 
     void passo4WithNoDatabaseStillRestores() {
         RepairRig rig;
         backedUp(rig);
         rig.folder.write("restore.mode", "complete");
-        QFile::remove(rig.folder.filePath("EMPRESA.GDB"));
+        std::filesystem::remove(rig.folder.filePath("EMPRESA.GDB"));
         rig.runStepToEnd(4);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
-        QCOMPARE(rig.folder.read("EMPRESA.GDB"), QByteArray("restored"));
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), std::string("restored"));
         rig.repair.runStep(5);
-        QCOMPARE(rig.window.told, QStringList{messages::stepsDone});
+        QCOMPARE(rig.window.told, Texts{messages::stepsDone});
     }
 
     void passo5RefusesAnotherPath() {
@@ -155,9 +188,9 @@ private slots:
         rig.runStepToEnd(4);
         rig.window.path = rig.folder.filePath("OUTRA.GDB");
         rig.repair.runStep(5);
-        QCOMPARE(rig.window.told, QStringList{messages::databaseChangedAfterBackup});
+        QCOMPARE(rig.window.told, Texts{messages::databaseChangedAfterBackup});
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
-        QCOMPARE(rig.window.enabledSteps(), QStringLiteral("5"));
+        QCOMPARE(rig.window.enabledSteps(), std::string("5"));
     }
 };
 

@@ -1,18 +1,20 @@
 #include "ConsoleDriver.h"
 #include "FirebirdFixture.h"
 #include "Messages.h"
+#include "QtTestPrinting.h"
 #include "RepairRig.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
 
 namespace fb = firebird_fixture;
+using Texts = std::vector<std::string>;
 
 namespace {
 
 // Stands in for gbak.exe: the real gbak, except that in the direction the file "stall" names
 // the backup's bytes stop halfway until the tool is ended, so a console can be closed mid-run.
-const QByteArray stallingGbak = R"sh(case " $* " in *" -B "*) way=backup ;; *) way=restore ;; esac
+const std::string stallingGbak = R"sh(case " $* " in *" -B "*) way=backup ;; *) way=restore ;; esac
 [ "$way" = "$(cat stall)" ] || exec gbak "$@"
 n=$#
 for a; do
@@ -27,8 +29,8 @@ else
     { head -c $half Backup.gbk; echo "gbak retido" >&2; sleep 60; tail -c +$((half + 1)) Backup.gbk; } | gbak "$@"
 fi)sh";
 
-QByteArray digest(const QString& path) {
-    QFile file(path);
+QByteArray digest(const std::string& path) {
+    QFile file(qt(path));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
 }
@@ -53,22 +55,21 @@ private slots:
 
     void consoleClosedWhileGbakRuns_data() {
         QTest::addColumn<int>("closedStep");
-        QTest::addColumn<QStringList>("told");
-        QTest::addColumn<QString>("originalAt");
+        QTest::addColumn<Texts>("told");
+        QTest::addColumn<std::string>("originalAt");
         using namespace messages;
         QTest::newRow("backup, then Passo 4")
-            << 3 << QStringList{backupNotCompleted} << QStringLiteral("EMPRESA.GDB");
+            << 3 << Texts{backupNotCompleted} << std::string("EMPRESA.GDB");
         QTest::newRow("restore, then Passo 5")
-            << 4 << QStringList{lastOperationFailed, originalPreservedAt("{temp}"), stepsDone}
-            << QStringLiteral("Temp.gdb");
+            << 4 << Texts{lastOperationFailed, "{preserved}", stepsDone} << std::string("Temp.gdb");
     }
     void consoleClosedWhileGbakRuns() {
         QFETCH(int, closedStep);
-        QFETCH(QStringList, told);
-        QFETCH(QString, originalAt);
+        QFETCH(Texts, told);
+        QFETCH(std::string, originalAt);
         RepairRig rig;
-        const QString database = rig.folder.filePath("EMPRESA.GDB");
-        QVERIFY(QFile::copy(pristine(), database));
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(QFile::copy(pristine(), qt(database)));
         rig.folder.writeProgram("gbak.exe", stallingGbak);
         rig.folder.write("stall", closedStep == 3 ? "backup" : "restore");
         rig.window.path = database;
@@ -93,7 +94,9 @@ private slots:
             QVERIFY(console->exitStatus().value_or(-1) != 0);
         }
 
-        told.replaceInStrings("{temp}", rig.folder.filePath("Temp.gdb"));
+        for (std::string& text : told)
+            if (text == "{preserved}")
+                text = messages::originalPreservedAt(rig.folder.filePath("Temp.gdb"));
         QCOMPARE(rig.window.told, told);
         QVERIFY(!beforePasso4.isEmpty());
         QCOMPARE(digest(rig.folder.filePath(originalAt)), beforePasso4);
@@ -104,7 +107,7 @@ private slots:
         if (QFileInfo::exists(QStringLiteral("/opt/firebird/bin")))
             QSKIP("the console would find the tools in /opt/firebird/bin");
         RepairRig rig;
-        const QByteArray original = "the original database, byte for byte";
+        const std::string original = "the original database, byte for byte";
         rig.folder.write("EMPRESA.GDB", original);
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
         rig.window.setEnabledSteps("1");
@@ -127,7 +130,7 @@ private slots:
         const QString shown = QString::fromUtf8(readTranscript());
         QVERIFY2(shown.contains(notRecognized("gfix.exe")), qPrintable(shown));
         QVERIFY2(shown.contains(notRecognized("gbak.exe")), qPrintable(shown));
-        QCOMPARE(rig.window.told, QStringList{messages::backupNotCompleted});
+        QCOMPARE(rig.window.told, Texts{messages::backupNotCompleted});
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
     }
@@ -136,8 +139,7 @@ private:
     QString pristine() const { return store_.filePath(QStringLiteral("pristine.gdb")); }
     QString transcript() const { return store_.filePath(QStringLiteral("transcript.txt")); }
     QByteArray readTranscript() const {
-        QFile file(transcript());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return QByteArray::fromStdString(testsupport::readFile(std_(transcript())));
     }
 
     QTemporaryDir store_;

@@ -1,5 +1,6 @@
 #include "ConsoleDriver.h"
 
+#include "Files.h"
 #include "XcbWindows.h"
 
 #include <QElapsedTimer>
@@ -145,8 +146,8 @@ bool ConsoleDriver::waitForTranscript(const QString& text, int timeoutMs) const 
 }
 
 QString ConsoleDriver::transcript() const {
-    QFile file(scratch_.filePath(QStringLiteral("transcript.txt")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromStdString(
+        readFile(scratch_.filePath(QStringLiteral("transcript.txt")).toStdString()));
 }
 
 QByteArray ConsoleDriver::standardError() {

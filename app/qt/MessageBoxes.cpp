@@ -1,8 +1,11 @@
 #include "MessageBoxes.h"
 
 #include "ApplicationTitle.h"
+#include "ErrorReportText.h"
+#include "QtText.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,12 +47,11 @@ void tellInformation(const QString& text) {
 }
 
 void reportError(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), toQt(withFullStop(fromQt(text))),
+                    QMessageBox::Ok);
     box.exec();
 }
 
-QString withFullStop(const QString& text) {
-    if (!text.isEmpty() && text.back() > u'.')
-        return text + u'.';
-    return text;
+QString applicationTitle() {
+    return toQt(applicationTitleFor(fromQt(QCoreApplication::applicationFilePath()), '/'));
 }

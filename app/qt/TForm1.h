@@ -3,6 +3,7 @@
 #include "RepairProcedure.h"
 #include "WindowOperations.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -19,13 +20,14 @@ class QToolButton;
 class TForm1 : public QWidget, public WindowOperations {
     Q_OBJECT
 public:
-    TForm1(ConsoleLauncher& consoles, ToolSettings settings, QWidget* parent = nullptr);
+    TForm1(ConsoleLauncher& consoles, ToolSettings settings, const std::string& workingFolder,
+           QWidget* parent = nullptr);
 
-    QString pathText() const override;
+    std::string pathText() const override;
     bool stepEnabled(int step) const override;
     void setStepEnabled(int step, bool enabled) override;
-    bool ask(const QString& text, const QString& title) override;
-    void tell(const QString& text) override;
+    bool ask(const std::string& text, const std::string& title) override;
+    void tell(const std::string& text) override;
 
     QFileDialog* openDialog();
 
@@ -37,6 +39,7 @@ private:
     void SpeedButton1Click();
     void Edit1Change();
     void runStepReportingErrors(int step);
+    template <typename Widget> Widget* part(const char* name) const;
 
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

@@ -1,11 +1,8 @@
 #include "ToolProcess.h"
 
-#include "FileSystem.h"
-
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +19,7 @@ namespace platform {
 namespace {
 
 // Output a finished tool's children may still be writing is not waited for past this.
-constexpr qsizetype DrainLimit = 1 << 20;
+constexpr size_t DrainLimit = 1 << 20;
 
 void sleepMs(int ms) {
     struct timespec t {
@@ -31,6 +28,19 @@ void sleepMs(int ms) {
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
+
+// Milliseconds since start, as a steady clock counts them.
+class Stopwatch {
+public:
+    int elapsed() const {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start_)
+                                    .count());
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 } // namespace
 
@@ -41,7 +51,7 @@ ToolProcess::~ToolProcess() {
         ::close(pidfd_);
 }
 
-int ToolProcess::start(const QString& programPath, const QList<QByteArray>& arguments) {
+int ToolProcess::start(const std::string& programPath, const std::vector<std::string>& arguments) {
     if (pid_ > 0 && !reaped_)
         return EBUSY;
     closePipe();
@@ -49,11 +59,10 @@ int ToolProcess::start(const QString& programPath, const QList<QByteArray>& argu
         ::close(pidfd_);
     pidfd_ = -1;
 
-    QList<QByteArray> store;
-    store.append(encodePath(programPath));
-    store.append(arguments);
+    std::vector<std::string> store{programPath};
+    store.insert(store.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (QByteArray& a : store)
+    for (std::string& a : store)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
@@ -127,8 +136,8 @@ bool ToolProcess::reap(bool block) {
     return true;
 }
 
-QByteArray ToolProcess::drain() {
-    QByteArray rest;
+std::string ToolProcess::drain() {
+    std::string rest;
     char buffer[1 << 16];
     while (pipe_ >= 0 && rest.size() < DrainLimit) {
         const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
@@ -136,7 +145,7 @@ QByteArray ToolProcess::drain() {
             continue;
         if (n <= 0)
             break;
-        rest.append(buffer, n);
+        rest.append(buffer, static_cast<size_t>(n));
     }
     return rest;
 }
@@ -147,19 +156,18 @@ void ToolProcess::closePipe() {
     pipe_ = -1;
 }
 
-QByteArray ToolProcess::readAvailable(int timeoutMs) {
+std::string ToolProcess::readAvailable(int timeoutMs) {
     if (ended_)
         return {};
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch timer;
     for (;;) {
         if (reap(false)) {
-            QByteArray rest = drain();
+            std::string rest = drain();
             closePipe();
             ended_ = true;
             return rest;
         }
-        const int remaining = std::max(0, timeoutMs - static_cast<int>(timer.elapsed()));
+        const int remaining = std::max(0, timeoutMs - timer.elapsed());
         const int slice = pidfd_ >= 0 ? remaining : std::min(remaining, 20);
         struct pollfd fds[2];
         nfds_t count = 0;
@@ -176,7 +184,7 @@ QByteArray ToolProcess::readAvailable(int timeoutMs) {
             char buffer[1 << 16];
             const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
             if (n > 0)
-                return QByteArray(buffer, n);
+                return std::string(buffer, static_cast<size_t>(n));
             if (n == 0)
                 closePipe(); // from now on only the tool's end is awaited
         }
@@ -189,14 +197,13 @@ void ToolProcess::terminate(int graceMs) {
     if (pid_ <= 0 || reaped_)
         return;
     ::kill(-pid_, SIGTERM);
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch timer;
     while (!reap(false) && timer.elapsed() < graceMs) {
         if (pidfd_ >= 0) {
             struct pollfd fd {
                 pidfd_, POLLIN, 0
             };
-            ::poll(&fd, 1, std::max(1, graceMs - static_cast<int>(timer.elapsed())));
+            ::poll(&fd, 1, std::max(1, graceMs - timer.elapsed()));
         } else {
             sleepMs(10);
         }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 // A yes/no question without an icon. Yes is the default; Esc and the close box give no answer.
 bool askQuestion(const QString& text, const QString& title);
 
@@ -13,5 +11,5 @@ void tellInformation(const QString& text);
 // The error report: error icon, one OK button, the text ended with a full stop when it needs one.
 void reportError(const QString& text);
 
-// A full stop is added when the text is not empty and its last character sorts after '.'.
-QString withFullStop(const QString& text);
+// The title of the running program, shown on its message boxes.
+QString applicationTitle();

@@ -1,6 +1,8 @@
 #include "ConsoleLauncher.h"
+#include "FileSystem.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
+#include "QtText.h"
 #include "TForm1.h"
 #include "ToolSettings.h"
 #include "Translations.h"
@@ -13,13 +15,14 @@ int main(int argc, char* argv[]) {
 
     const ToolSettings settings = ToolSettings::fromEnvironment();
     if (!isValidToolUser(settings.user)) {
-        reportError(messages::invalidToolUser);
+        reportError(toQt(messages::invalidToolUser));
         return 2;
     }
 
-    ProcessConsoleLauncher consoles(ProcessConsoleLauncher::consoleBesideApplication(),
-                                    settings.password);
-    TForm1 Form1(consoles, settings);
+    // Our console program, beside this one: never one found on the PATH or in the working folder.
+    const std::string console = fromQt(QCoreApplication::applicationDirPath() + "/CorrigexConsole");
+    ProcessConsoleLauncher consoles({console, {}}, settings.password);
+    TForm1 Form1(consoles, settings, platform::currentFolder());
     Form1.show();
     return application.exec();
 }

@@ -1,0 +1,196 @@
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace platform {
+
+bool fileExists(const std::string& path) {
+    if (path.empty())
+        return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool deleteFile(const std::string& path) {
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+SystemError lastError() {
+    return {errno};
+}
+
+SystemError copyIntoNewFile(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return lastError();
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const SystemError error = lastError();
+        ::close(in);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return {EINVAL};
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        const SystemError error = lastError();
+        ::close(in);
+        return error;
+    }
+    SystemError error;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = lastError();
+        if (n <= 0)
+            break;
+        if (!writeAll(out, buffer, static_cast<size_t>(n))) {
+            error = lastError();
+            break;
+        }
+    }
+    if (::fsync(out) != 0 && !error)
+        error = lastError();
+    if (::close(out) != 0 && !error)
+        error = lastError();
+    ::close(in);
+    if (error)
+        ::unlink(to.c_str());
+    return error;
+}
+
+SystemError renameNoReplace(const std::string& from, const std::string& to) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
+        0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return lastError();
+    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return lastError();
+    if (::unlink(from.c_str()) != 0) {
+        const SystemError error = lastError();
+        ::unlink(to.c_str());
+        return error;
+    }
+    return {};
+}
+
+} // namespace
+
+SystemError moveFileNoReplace(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty())
+        return {ENOENT};
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0)
+        return lastError();
+    if (S_ISDIR(st.st_mode))
+        return {EISDIR};
+    const SystemError renamed = renameNoReplace(from, to);
+    if (renamed.code != EXDEV)
+        return renamed;
+    if (const SystemError copied = copyIntoNewFile(from, to))
+        return copied;
+    if (::unlink(from.c_str()) != 0) {
+        const SystemError error = lastError();
+        ::unlink(to.c_str());
+        return error;
+    }
+    return {};
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string currentFolder() {
+    std::string buffer(PATH_MAX, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+bool setCurrentFolder(const std::string& path) {
+    return !path.empty() && ::chdir(path.c_str()) == 0;
+}
+
+std::string parentFolder(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t last = path.rfind('/');
+    if (last == std::string::npos)
+        return folder;
+    return last == 0 ? std::string("/") : path.substr(0, last);
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& name) {
+    if (!name.empty() && name.front() == '/')
+        return name;
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+SystemError writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return lastError();
+    SystemError error;
+    for (const std::string& line : lines) {
+        if (!writeAll(fd, line.data(), line.size())) {
+            error = lastError();
+            break;
+        }
+    }
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    return error;
+}
+
+} // namespace platform

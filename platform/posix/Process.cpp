@@ -1,0 +1,180 @@
+#include "Process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool hasName(const std::string& entry, const std::string& name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+           entry[name.size()] == '=';
+}
+
+// Everything the child needs is built before fork, so that the child only calls
+// async-signal-safe functions.
+struct PreparedExec {
+    std::string program;
+    std::string folder;
+    std::vector<std::string> argumentStore;
+    std::vector<std::string> environmentStore;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    explicit PreparedExec(const StartRequest& request)
+        : program(request.program), folder(request.workingFolder) {
+        argumentStore.push_back(program);
+        argumentStore.insert(argumentStore.end(), request.arguments.begin(),
+                             request.arguments.end());
+        for (std::string& a : argumentStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const auto named = [&entry](const std::string& name) { return hasName(entry, name); };
+            const bool replaced =
+                std::any_of(request.removedEnvironment.begin(), request.removedEnvironment.end(),
+                            named) ||
+                std::any_of(request.addedEnvironment.begin(), request.addedEnvironment.end(),
+                            [&named](const auto& added) { return named(added.first); });
+            if (!replaced)
+                environmentStore.push_back(entry);
+        }
+        for (const auto& added : request.addedEnvironment)
+            environmentStore.push_back(added.first + '=' + added.second);
+        for (std::string& e : environmentStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
+    // In the child: on any failure its errno goes down the report pipe.
+    [[noreturn]] void execInChild(int reportFd) {
+        if (folder.empty() || ::chdir(folder.c_str()) == 0)
+            ::execve(program.c_str(), argv.data(), envp.data());
+        const int error = errno;
+        (void)!::write(reportFd, &error, sizeof error);
+        ::_exit(127);
+    }
+};
+
+// Reads through a close-on-exec pipe whether execve succeeded in the child: 0, or its errno.
+int execError(int readEnd) {
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(readEnd, &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0)
+        return 0;
+    return n == static_cast<ssize_t>(sizeof error) && error != 0 ? error : EIO;
+}
+
+} // namespace
+
+std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& request) {
+    std::unique_ptr<DetachedProcess> process(new DetachedProcess());
+    PreparedExec exec(request);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        process->startError_ = {errno};
+        return process;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ::setsid();
+        exec.execInChild(report[1]);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        process->startError_ = {forkError};
+        return process;
+    }
+    const int error = execError(report[0]);
+    ::close(report[0]);
+    if (error != 0) {
+        ::waitpid(pid, nullptr, 0);
+        process->startError_ = {error};
+        return process;
+    }
+    process->id_ = pid;
+    const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd >= 0) {
+        ::fcntl(static_cast<int>(pidfd), F_SETFD, FD_CLOEXEC);
+        process->endHandle_ = pidfd;
+    }
+    return process;
+}
+
+DetachedProcess::~DetachedProcess() {
+    if (endHandle_ >= 0)
+        ::close(static_cast<int>(endHandle_));
+}
+
+void DetachedProcess::poll() {
+    if (id_ <= 0 || ended_)
+        return;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return;
+    ended_ = true;
+    if (r == id_ && WIFEXITED(status))
+        status_ = WEXITSTATUS(status);
+}
+
+bool DetachedProcess::isRunning() {
+    poll();
+    return id_ > 0 && !ended_;
+}
+
+std::optional<int> DetachedProcess::exitStatus() {
+    poll();
+    return status_;
+}
+
+bool startAndForget(const StartRequest& request) {
+    PreparedExec exec(request);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::close(report[0]);
+        ::setsid();
+        // The grandchild is adopted by init, which reaps it.
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0)
+            exec.execInChild(report[1]);
+        if (grandchild < 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (middle < 0) {
+        ::close(report[0]);
+        return false;
+    }
+    ::waitpid(middle, nullptr, 0);
+    const bool ok = execError(report[0]) == 0;
+    ::close(report[0]);
+    return ok;
+}
+
+} // namespace platform

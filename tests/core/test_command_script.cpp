@@ -1,0 +1,94 @@
+#include "CommandScript.h"
+
+#include <doctest/doctest.h>
+
+#include <numeric>
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    return std::accumulate(lines.begin(), lines.end(), std::string());
+}
+
+std::string failureBlock(int step) {
+    return "exit /b 0\r\n"
+           ":falha\r\n"
+           "Echo.\r\n"
+           "Echo Ocorreu um erro no \"PASSO " +
+           std::to_string(step) +
+           "\". Verifique as mensagens acima.\r\n"
+           "Echo.\r\n"
+           "pause\r\n"
+           "exit /b 1\r\n";
+}
+
+const std::string successBlock = "Echo.\r\n"
+                                 "Echo Concluido com sucesso.\r\n"
+                                 "Echo.\r\n";
+const std::string check = "if errorlevel 1 goto falha\r\n";
+const std::string cred = " -user root -password %ToolPassword% ";
+
+} // namespace
+
+TEST_CASE("the script of each step, byte for byte") {
+    const std::string db = "\"/dados/EMPRESA.GDB\"";
+    const std::string expected[] = {
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 1\"\r\n"
+        "gfix.exe -L" +
+            cred + db + "\r\n" + check + "gfix.exe -commit all" + cred + db + "\r\n" + check +
+            "gfix.exe -V -full" + cred + db + "\r\n" + check + successBlock +
+            "Echo Execute \"PASSO 2\"\r\npause\r\n" + failureBlock(1),
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 2\"\r\n"
+        "gfix.exe -mend -I" +
+            cred + db + "\r\n" + check + successBlock +
+            "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente\r\npause\r\n" +
+            failureBlock(2),
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
+        "gbak.exe -G -V -Y ARQUIVO.LOG -B" +
+            cred + db + " Backup.gbk\r\n" + check + successBlock +
+            "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3),
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
+        "gbak.exe -R -V -P 4096" +
+            cred + "Backup.gbk " + db + "\r\n" + check + successBlock +
+            "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4),
+    };
+    for (int step = 1; step <= 4; ++step) {
+        CAPTURE(step);
+        CHECK(joined(commandScriptLines(step, "root", "/dados/EMPRESA.GDB")) == expected[step - 1]);
+    }
+}
+
+TEST_CASE("line counts") {
+    CHECK(commandScriptLines(1, "root", "x").size() == 20);
+    for (int step = 2; step <= 4; ++step)
+        CHECK(commandScriptLines(step, "root", "x").size() == 16);
+}
+
+// The path is quoted as one argument, in the script's bytes, and '%' cannot expand.
+TEST_CASE("the path in the script") {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/meus dados/EMPRESA 2.GDB", "\"/meus dados/EMPRESA 2.GDB\""},
+        {"/dados/Ação.gdb", "\"/dados/A\xc3\xa7\xc3\xa3o.gdb\""},
+        {"/d/50%ToolPassword%.gdb", "\"/d/50%%ToolPassword%%.gdb\""},
+        {"", " \"\"\r\n"},
+    };
+    for (const auto& [path, inScript] : cases) {
+        CAPTURE(path);
+        CHECK(commandScriptLines(2, "root", path).at(2).find(inScript) != std::string::npos);
+    }
+}
+
+TEST_CASE("paths that can be quoted") {
+    const std::pair<const char*, bool> cases[] = {
+        {"/dados/EMPRESA.GDB", true}, {"/d/a&b%c.gdb", true}, {"/d/a\"b.gdb", false},
+        {"/d/a\nb.gdb", false},       {"/d/a\tb.gdb", false}, {"", true},
+    };
+    for (const auto& [path, quotable] : cases) {
+        CAPTURE(path);
+        CHECK(canQuoteInScript(path) == quotable);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "WindowOperations.h"
+
+#include <array>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The window as the repair sees it: a path box, five step flags, and questions answered from a
+// prepared list; a question beyond the list fails the test. Every question and message is
+// recorded in order.
+class RecordingWindow : public WindowOperations {
+public:
+    std::string path;
+    std::array<bool, 5> enabled{};
+    std::deque<bool> answers; // consumed in order
+    std::vector<std::string> asked;
+    std::vector<std::string> told;
+
+    std::string pathText() const override { return path; }
+    bool stepEnabled(int step) const override { return enabled[step - 1]; }
+    void setStepEnabled(int step, bool on) override { enabled[step - 1] = on; }
+    bool ask(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+        // Thrown through the step into the test, which fails on it.
+        if (answers.empty())
+            throw std::logic_error("a question no answer was prepared for: " + text);
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void tell(const std::string& text) override { told.push_back(text); }
+
+    std::string enabledSteps() const {
+        std::string set;
+        for (int i = 0; i < 5; ++i)
+            if (enabled[i])
+                set += static_cast<char>('1' + i);
+        return set;
+    }
+    void setEnabledSteps(const std::string& set) {
+        for (int i = 0; i < 5; ++i)
+            enabled[i] = set.find(static_cast<char>('1' + i)) != std::string::npos;
+    }
+};
