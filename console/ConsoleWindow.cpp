@@ -38,7 +38,7 @@ ConsoleWindow::ConsoleWindow(const QString& title, QWidget* parent) : QPlainText
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setFocusPolicy(Qt::StrongFocus);
-    setMaximumBlockCount(9999);
+    setMaximumBlockCount(scrollBackLines);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     QPalette colors = palette();
@@ -54,8 +54,20 @@ ConsoleWindow::ConsoleWindow(const QString& title, QWidget* parent) : QPlainText
 }
 
 void ConsoleWindow::appendOutput(const QString& text) {
-    QString shown = text;
-    shown.remove(QLatin1Char('\r'));
+    QString shown;
+    shown.reserve(text.size());
+    // A line longer than a console holds goes on in the next one, as a console wraps it, so no
+    // single line grows without end.
+    for (const QChar c : text) {
+        if (c == u'\r')
+            continue;
+        if (c != u'\n' && lineLength_ == longestLine) {
+            shown += u'\n';
+            lineLength_ = 0;
+        }
+        shown += c;
+        lineLength_ = c == u'\n' ? 0 : lineLength_ + 1;
+    }
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown);

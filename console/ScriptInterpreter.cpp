@@ -111,6 +111,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execute(const QByteArray& statement) 
         return jumpTo(expanded.value(1));
     if (sameWord(first, "exit"))
         return exitScript(expanded);
+    if (sameWord(first, "type"))
+        return typeFile(expanded.value(1));
     return runProgram(expanded);
 }
 
@@ -183,6 +185,25 @@ ScriptInterpreter::Flow ScriptInterpreter::exitScript(const QList<QByteArray>& w
     else
         status_ = errorLevel_;
     return Flow::End;
+}
+
+// Shows the file as it is, as cmd's type does; a tool's log is in the system's encoding.
+ScriptInterpreter::Flow ScriptInterpreter::typeFile(const QByteArray& name) {
+    QFile file(QFile::decodeName(name));
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        printLine(QStringLiteral("O sistema não pode encontrar o arquivo especificado."));
+        errorLevel_ = 1;
+        return Flow::Next;
+    }
+    QStringDecoder decoder(QStringDecoder::System);
+    while (!stopRequested_) {
+        const QByteArray chunk = file.read(1 << 16);
+        if (chunk.isEmpty())
+            break;
+        print(decoder(chunk));
+    }
+    errorLevel_ = 0;
+    return Flow::Next;
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::pause() {

@@ -10,7 +10,7 @@
 namespace console {
 
 // Runs a command script the way cmd.exe runs the few statements our scripts use: @, Echo,
-// pause, if errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free; the
+// pause, type, if errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free; the
 // window runs it in a thread of its own.
 class ScriptInterpreter {
 public:
@@ -39,6 +39,7 @@ private:
     Flow jumpTo(const QByteArray& label);
     Flow exitScript(const QList<QByteArray>& words);
     Flow pause();
+    Flow typeFile(const QByteArray& name);
     Flow runProgram(const QList<QByteArray>& words);
     int stoppedStatus() const { return errorLevel_ != 0 ? errorLevel_ : 1; }
     QByteArray variable(const QByteArray& name) const;

@@ -6,12 +6,17 @@ namespace console {
 
 ScriptThread::ScriptThread(QByteArray script, QObject* parent)
     : QThread(parent), script_(std::move(script)),
-      interpreter_([this](const QString& text) { emit output(text); },
+      interpreter_(
+          [this](const QString& text) {
+              if (budget_.take(text.size()))
+                  emit output(text);
+          },
                    [this] { return gate_.wait(); }) {}
 
 void ScriptThread::stop() {
     interpreter_.requestStop();
     gate_.close();
+    budget_.close();
 }
 
 void ScriptThread::run() {

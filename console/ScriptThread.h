@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputBudget.h"
 #include "PauseGate.h"
 #include "ScriptInterpreter.h"
 
@@ -17,8 +18,10 @@ class ScriptThread : public QThread {
 public:
     explicit ScriptThread(QByteArray script, QObject* parent = nullptr);
 
-    // Thread-safe, as is stop().
+    // Thread-safe, as are stop() and shown().
     void pressKey() { gate_.press(); }
+    // The window has shown that much of the output (in characters).
+    void shown(qsizetype amount) { budget_.give(amount); }
     // Ends a running tool or a pause, and with them the script.
     void stop();
     // The script's status, once finished.
@@ -33,6 +36,7 @@ protected:
 private:
     QByteArray script_;
     PauseGate gate_;
+    OutputBudget budget_{1 << 20};
     ScriptInterpreter interpreter_;
     std::atomic<int> status_{1};
 };

@@ -36,9 +36,10 @@ int main(int argc, char* argv[]) {
     console::ScriptThread thread(*script);
     std::optional<console::ConsoleWindow> window;
     QObject::connect(&thread, &console::ScriptThread::output, &mainThreadContext,
-                     [&window, &transcript](const QString& text) {
+                     [&window, &transcript, &thread](const QString& text) {
                          window->appendOutput(text);
                          transcript.append(text);
+                         thread.shown(text.size());
                      });
     QObject::connect(&thread, &QThread::finished, &mainThreadContext, &QCoreApplication::quit);
     thread.start();

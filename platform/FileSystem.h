@@ -2,6 +2,8 @@
 
 #include "SystemError.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,38 @@ std::string parentFolder(const std::string& folder);
 std::string pathInFolder(const std::string& folder, const std::string& name);
 
 // Creates or empties the file and writes the lines one by one, testing each write. The file is
-// closed in every case.
+// closed in every case. A symbolic link at the path is replaced by a new file: nothing is ever
+// written through a link.
 SystemError writeLines(const std::string& path, const std::vector<std::string>& lines);
+
+// Which file a path names and how it stands, to tell later whether it changed.
+struct FileIdentity {
+    std::uint64_t device = 0; // POSIX: st_dev; Windows: the volume's serial number
+    std::uint64_t file = 0;   // POSIX: st_ino; Windows: the file index
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in the system's own units
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && file == other.file && size == other.size &&
+               modified == other.modified;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+// None when nothing is at the path.
+std::optional<FileIdentity> identityOf(const std::string& path);
+
+// Another program has the file open: POSIX, it holds a lock on the file (as Firebird's engine
+// does on a database it has attached); Windows, it opened it without sharing. Never waits.
+bool isInUse(const std::string& path);
+
+// Up to `count` bytes from the start of the file; none when it cannot be read.
+std::optional<std::string> readStart(const std::string& path, std::size_t count);
+
+// Gives `to` the owner, group and permissions that `from` has.
+SystemError copyOwnerAndPermissions(const std::string& from, const std::string& to);
+
+// When the path itself is a symbolic link (Windows: any reparse point), the full path of the
+// file it leads to, or the link's own target text when that cannot be resolved; none for a
+// plain file, a missing one, or a path whose folders alone are links.
+std::optional<std::string> linkTarget(const std::string& path);
 
 } // namespace platform

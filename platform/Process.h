@@ -56,4 +56,7 @@ private:
 // Starts a program and forgets it: nothing is kept, and no zombie is left behind.
 bool startAndForget(const StartRequest& request);
 
+// The path of this process's own program file.
+std::string ownProgramPath();
+
 } // namespace platform

@@ -9,4 +9,8 @@ namespace platform {
 // characters has no place in that encoding.
 std::optional<std::string> inScriptEncoding(const std::string& text);
 
+// A value the script's command interpreter can hand to a tool as one argument, byte for byte,
+// when the script names it as "%VARIABLE%".
+bool canPassThroughScriptVariable(const std::string& value);
+
 } // namespace platform

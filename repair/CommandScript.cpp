@@ -2,12 +2,14 @@
 
 #include "ConsoleContract.h"
 #include "ScriptEncoding.h"
+#include "WorkingFiles.h"
 
 namespace {
 
 struct ScriptOfStep {
-    std::vector<std::string> toolLines; // {user} and {database} are filled in
+    std::vector<std::string> toolLines; // {user}, {database} and {pageSize} are filled in
     std::string nextStepLine;
+    std::vector<std::string> failureLines; // shown before the failure line
 };
 
 ScriptOfStep scriptOfStep(int step) {
@@ -18,16 +20,23 @@ ScriptOfStep scriptOfStep(int step) {
         return {{"gfix.exe -L " + credentials + " \"{database}\"",
                  "gfix.exe -commit all " + credentials + " \"{database}\"",
                  "gfix.exe -V -full " + credentials + " \"{database}\""},
-                "Echo Execute \"PASSO 2\""};
+                "Echo Execute \"PASSO 2\"",
+                {}};
     case 2:
         return {{"gfix.exe -mend -I " + credentials + " \"{database}\""},
-                "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente"};
+                "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente",
+                {}};
     case 3:
-        return {{"gbak.exe -G -V -Y ARQUIVO.LOG -B " + credentials + " \"{database}\" Backup.gbk"},
-                "Echo Execute \"PASSO 4\""};
+        // gbak sends its errors to the log alone; the console shows them from there.
+        return {{"gbak.exe -G -V -Y " + working_files::log + " -B " + credentials +
+                 " \"{database}\" " + working_files::backup},
+                "Echo Execute \"PASSO 4\"",
+                {"type " + working_files::log, "Echo."}};
     default:
-        return {{"gbak.exe -R -V -P 4096 " + credentials + " Backup.gbk \"{database}\""},
-                "Echo Execute \"PASSO 5\""};
+        return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
+                 " \"{database}\""},
+                "Echo Execute \"PASSO 5\"",
+                {}};
     }
 }
 
@@ -46,7 +55,7 @@ std::string scriptBytesOfPath(const std::string& databasePath) {
 } // namespace
 
 std::vector<std::string> commandScriptLines(int step, const std::string& toolUser,
-                                            const std::string& databasePath) {
+                                            const std::string& databasePath, int restorePageSize) {
     const ScriptOfStep script = scriptOfStep(step);
     const std::string path = scriptBytesOfPath(databasePath);
 
@@ -54,23 +63,21 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
                                                     console_contract::stepName(step)};
     for (std::string line : script.toolLines) {
         replaceAll(line, "{user}", toolUser);
+        replaceAll(line, "{pageSize}", std::to_string(restorePageSize));
         replaceAll(line, "{database}", path);
         lines.push_back(line);
         lines.push_back("if errorlevel 1 goto falha");
     }
-    const std::vector<std::string> closing = {"Echo.",
-                                              "Echo " + console_contract::successLine,
-                                              "Echo.",
-                                              script.nextStepLine,
-                                              "pause",
-                                              "exit /b 0",
-                                              ":falha",
-                                              "Echo.",
-                                              "Echo " + console_contract::failureLine(step),
-                                              "Echo.",
-                                              "pause",
-                                              "exit /b 1"};
-    lines.insert(lines.end(), closing.begin(), closing.end());
+    const std::vector<std::string> success = {
+        "Echo.", "Echo " + console_contract::successLine, "Echo.", script.nextStepLine, "pause",
+        "exit /b 0"};
+    lines.insert(lines.end(), success.begin(), success.end());
+    lines.push_back(":falha");
+    lines.push_back("Echo.");
+    lines.insert(lines.end(), script.failureLines.begin(), script.failureLines.end());
+    const std::vector<std::string> failure = {"Echo " + console_contract::failureLine(step),
+                                              "Echo.", "pause", "exit /b 1"};
+    lines.insert(lines.end(), failure.begin(), failure.end());
     for (std::string& line : lines)
         line += "\r\n";
     return lines;

@@ -1,7 +1,9 @@
 #include "ConsoleLauncher.h"
 
 #include "ConsoleContract.h"
+#include "Messages.h"
 #include "Process.h"
+#include "SystemReason.h"
 
 #include <utility>
 
@@ -9,17 +11,22 @@ namespace {
 
 class ProcessConsoleRun : public ConsoleRun {
 public:
-    explicit ProcessConsoleRun(std::unique_ptr<platform::DetachedProcess> process)
-        : process_(std::move(process)) {}
+    ProcessConsoleRun(std::unique_ptr<platform::DetachedProcess> process, const std::string& program)
+        : process_(std::move(process)) {
+        if (!process_->started())
+            failure_ = messages::cannotStartConsole(program, reasonText(process_->startError()));
+    }
     bool isRunning() override { return process_->isRunning(); }
     std::optional<int> exitStatus() override { return process_->exitStatus(); }
     std::int64_t processId() const override {
         return process_->started() ? process_->processId() : 0;
     }
     std::intptr_t endHandle() const override { return process_->endHandle(); }
+    std::optional<std::string> startFailure() const override { return failure_; }
 
 private:
     std::unique_ptr<platform::DetachedProcess> process_;
+    std::optional<std::string> failure_;
 };
 
 } // namespace
@@ -37,5 +44,6 @@ std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const std::string& scr
     request.addedEnvironment = {{console_contract::passwordVariable, toolPassword_}};
     // No command line refers to it any more; it is not handed on to the tools.
     request.removedEnvironment = {console_contract::retiredBackupPasswordVariable};
-    return std::make_shared<ProcessConsoleRun>(platform::DetachedProcess::start(request));
+    return std::make_shared<ProcessConsoleRun>(platform::DetachedProcess::start(request),
+                                               command_.program);
 }

@@ -17,6 +17,8 @@ public:
     // A handle the window's event loop can watch for the console's end (a POSIX pidfd, a
     // Windows process handle); -1 when there is none.
     virtual std::intptr_t endHandle() const = 0;
+    // When it could not be started: the operator's text saying which program and why.
+    virtual std::optional<std::string> startFailure() const = 0;
 };
 
 class ConsoleLauncher {

@@ -25,6 +25,59 @@ inline const std::string backupNotCompleted =
 inline const std::string invalidToolUser =
     "A configuração ToolUser contém caracteres inválidos: use apenas letras, dígitos, _ e $.";
 
+inline const std::string databaseOrBackupChangedAfterBackup =
+    "A base de dados ou o Backup.gbk foi alterado depois do PASSO 3. Execute o PASSO 3 novamente.";
+inline const std::string programAlreadyOpen = "O CorrigexBase já está aberto nesta pasta.";
+inline const std::string pathTooLong =
+    "O caminho da base de dados é longo demais para as ferramentas do Firebird (máximo de 255 "
+    "caracteres).";
+
+inline std::string databaseInUse(int step) {
+    return "A base de dados está em uso por outro programa. Feche os programas que a usam (e o "
+           "servidor Firebird, se for o caso) e execute o PASSO " +
+           std::to_string(step) + " novamente.";
+}
+
+inline std::string pathIsLink(const std::string& realPath) {
+    return "O caminho indica um atalho para \"" + realPath + "\". Use o caminho do arquivo real.";
+}
+
+inline std::string databaseNamedLikeWorkingFile(const std::string& name) {
+    return "A base de dados não pode ficar na pasta de trabalho com o nome \"" + name + "\".";
+}
+
+inline std::string previousRepairCopy(const std::string& tempDbPath) {
+    return "Existe \"" + tempDbPath +
+           "\" de um reparo anterior. Ele pode ser a base de dados original: verifique-o antes de "
+           "continuar.";
+}
+
+inline std::string leaveWithOriginalAside(const std::string& tempDbPath) {
+    return "A base de dados original está em \"" + tempDbPath +
+           "\". O PASSO 5 ainda não foi executado. Deseja sair mesmo assim?";
+}
+
+inline std::string finishRepairBeforeBackup(const std::string& tempDbPath) {
+    return "A base de dados original do reparo em andamento está em \"" + tempDbPath +
+           "\". Digite de novo o caminho dessa base de dados e execute o PASSO 5 antes de um novo "
+           "PASSO 3.";
+}
+
+inline std::string originalPutBack(const std::string& databasePath,
+                                   const std::string& failedRestorePath) {
+    return "A base de dados original foi recolocada em \"" + databasePath +
+           "\". O arquivo da restauração que falhou está em \"" + failedRestorePath + "\".";
+}
+
+inline std::string cannotKeepOwnerAndPermissions(const std::string& reason) {
+    return "Não foi possível dar à base de dados restaurada o dono e as permissões da original: " +
+           reason + ".";
+}
+
+inline std::string cannotStartConsole(const std::string& program, const std::string& reason) {
+    return "Não foi possível iniciar o console \"" + program + "\": " + reason;
+}
+
 inline std::string cannotMoveAside(const std::string& tempDbPath) {
     return "Não foi possível mover a base de dados para \"" + tempDbPath +
            "\". Verifique se esse arquivo já existe. O PASSO 4 não foi executado.";

@@ -3,17 +3,29 @@
 #include "RepairState.h"
 #include "ToolSettings.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 class ConsoleLauncher;
 class WindowOperations;
 
-// Raised when the command script cannot be written; the message is meant for the operator.
-class ScriptWriteError : public std::runtime_error {
+// A step that stopped on an error for the application's error report; the message is meant for
+// the operator.
+class StepError : public std::runtime_error {
 public:
-    explicit ScriptWriteError(const std::string& message) : std::runtime_error(message) {}
+    explicit StepError(const std::string& message) : std::runtime_error(message) {}
     std::string message() const { return what(); }
+};
+
+// The command script could not be written.
+class ScriptWriteError : public StepError {
+    using StepError::StepError;
+};
+
+// The console could not be started on the script.
+class ConsoleStartError : public StepError {
+    using StepError::StepError;
 };
 
 // The five repair steps, run against the window operations. The working folder is where the
@@ -22,20 +34,31 @@ class RepairProcedure {
 public:
     RepairProcedure(WindowOperations& window, ConsoleLauncher& consoles, ToolSettings settings,
                     std::string workingFolder);
+    ~RepairProcedure();
 
     void pathChanged();
-    // Runs Passo `step` (1 to 5). Throws ScriptWriteError when its script cannot be written.
+    // Runs Passo `step` (1 to 5). Throws a StepError when its script cannot be written or its
+    // console cannot be started.
     void runStep(int step);
+    // What the window calls when a console it watches has ended.
+    void consoleEnded();
+    // Whether the window may close now; asks the operator first while the original is aside.
+    bool mayClose();
 
     const RepairState& state() const { return state_; }
 
 private:
+    struct BackupSnapshot;
+
     bool consoleStillOpen();
-    bool passo1BeforeScript();
-    void passo3BeforeScript();
-    bool passo4BeforeScript();
-    void passo5();
-    void writeAndStartScript(int step);
+    bool passo1BeforeScript(const std::string& path);
+    bool passo3BeforeScript(const std::string& path);
+    bool passo4Checks(const std::string& path);
+    void passo4(const std::string& path);
+    void passo5(const std::string& path);
+    void putOriginalBack(const std::string& path);
+    void writeScript(int step, const std::string& path);
+    void startConsole(int step);
     std::string inWorkingFolder(const std::string& name) const;
 
     WindowOperations& window_;
@@ -43,4 +66,6 @@ private:
     ToolSettings settings_;
     std::string workingFolder_;
     RepairState state_;
+    // The database and the backup as they stood when the Passo 3 console ended.
+    std::unique_ptr<BackupSnapshot> backupSnapshot_;
 };

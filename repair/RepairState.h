@@ -9,7 +9,10 @@
 struct RepairState {
     std::string TempDbPath;
     std::string BackupDbPath; // the path text Passo 3 backed up
-    bool movedAside = false;  // Passo 4 moved the database to TempDbPath in this repair
+    // Passo 4 moved the database to TempDbPath and Passo 5 has not resolved it yet: the original
+    // is aside, and nothing may forget where.
+    bool movedAside = false;
+    int restorePageSize = 4096; // from the database's header at Passo 3
     std::shared_ptr<ConsoleRun> lastConsole;
     std::shared_ptr<ConsoleRun> backupConsole;  // Passo 3's
     std::shared_ptr<ConsoleRun> restoreConsole; // Passo 4's

@@ -5,12 +5,14 @@
 #include "MessageBoxes.h"
 #include "QtText.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QToolButton>
 
@@ -191,6 +193,26 @@ void TForm1::tell(const std::string& text) {
     tellInformation(toQt(text));
 }
 
+// The handle becomes readable once the console's process has ended.
+void TForm1::watchConsoleEnd(std::intptr_t endHandle) {
+    delete consoleEnd_;
+    consoleEnd_ = nullptr;
+    if (endHandle < 0)
+        return;
+    consoleEnd_ = new QSocketNotifier(static_cast<qintptr>(endHandle), QSocketNotifier::Read, this);
+    connect(consoleEnd_, &QSocketNotifier::activated, this, [this] {
+        consoleEnd_->setEnabled(false);
+        repair_.consoleEnded();
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (repair_.mayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FormShow();
@@ -236,7 +258,7 @@ void TForm1::Edit1Change() {
 void TForm1::runStepReportingErrors(int step) {
     try {
         repair_.runStep(step);
-    } catch (const ScriptWriteError& error) {
+    } catch (const StepError& error) {
         reportError(toQt(error.message()));
     } catch (const std::exception& error) {
         reportError(QString::fromLocal8Bit(error.what()));

@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSocketNotifier;
 class QToolButton;
 
 // The main window: the path box and its picker, the five step buttons with their captions, the
@@ -28,11 +29,13 @@ public:
     void setStepEnabled(int step, bool enabled) override;
     bool ask(const std::string& text, const std::string& title) override;
     void tell(const std::string& text) override;
+    void watchConsoleEnd(std::intptr_t endHandle) override;
 
     QFileDialog* openDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
@@ -64,6 +67,7 @@ private:
     QLabel* Label6;
 
     QString initialFolder_;
+    QSocketNotifier* consoleEnd_ = nullptr;
     std::array<QPushButton*, 5> stepButtons_;
     RepairProcedure repair_;
 };

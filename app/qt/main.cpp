@@ -6,6 +6,7 @@
 #include "TForm1.h"
 #include "ToolSettings.h"
 #include "Translations.h"
+#include "WorkingFolderClaim.h"
 
 #include <QApplication>
 
@@ -19,10 +20,18 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    const std::string workingFolder = platform::currentFolder();
+    WorkingFolderClaim::Outcome claimed = WorkingFolderClaim::Outcome::NotClaimable;
+    const auto claim = WorkingFolderClaim::claim(workingFolder, &claimed);
+    if (claimed == WorkingFolderClaim::Outcome::HeldByAnotherProgram) {
+        tellInformation(toQt(messages::programAlreadyOpen));
+        return 1;
+    }
+
     // Our console program, beside this one: never one found on the PATH or in the working folder.
     const std::string console = fromQt(QCoreApplication::applicationDirPath() + "/CorrigexConsole");
     ProcessConsoleLauncher consoles({console, {}}, settings.password);
-    TForm1 Form1(consoles, settings, platform::currentFolder());
+    TForm1 Form1(consoles, settings, workingFolder);
     Form1.show();
     return application.exec();
 }

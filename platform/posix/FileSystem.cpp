@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -178,7 +180,14 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
 }
 
 SystemError writeLines(const std::string& path, const std::vector<std::string>& lines) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(path.c_str(), flags | O_TRUNC, 0644);
+    if (fd < 0 && errno == ELOOP) {
+        // A symbolic link in the file's place: the link goes, its target is never written.
+        if (::unlink(path.c_str()) != 0)
+            return lastError();
+        fd = ::open(path.c_str(), flags | O_EXCL, 0644);
+    }
     if (fd < 0)
         return lastError();
     SystemError error;
@@ -191,6 +200,78 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
     if (::close(fd) != 0 && !error)
         error = lastError();
     return error;
+}
+
+} // namespace platform
+
+namespace platform {
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = st.st_dev;
+    identity.file = st.st_ino;
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                        st.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool isInUse(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // The lock, when we get it, goes with the descriptor.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+std::optional<std::string> readStart(const std::string& path, std::size_t count) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, bytes.data() + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+SystemError copyOwnerAndPermissions(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0)
+        return lastError();
+    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0)
+        return lastError();
+    if (::chmod(to.c_str(), st.st_mode & 07777) != 0)
+        return lastError();
+    return {};
+}
+
+std::optional<std::string> linkTarget(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return target;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -175,6 +176,17 @@ bool startAndForget(const StartRequest& request) {
     const bool ok = execError(report[0]) == 0;
     ::close(report[0]);
     return ok;
+}
+
+} // namespace platform
+
+namespace platform {
+
+std::string ownProgramPath() {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path;
 }
 
 } // namespace platform

@@ -7,4 +7,10 @@ std::optional<std::string> inScriptEncoding(const std::string& text) {
     return text;
 }
 
+// Our console puts a variable's value into its word after the line is split, so any value an
+// environment can hold reaches the tool whole.
+bool canPassThroughScriptVariable(const std::string&) {
+    return true;
+}
+
 } // namespace platform

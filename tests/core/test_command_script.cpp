@@ -10,10 +10,11 @@ std::string joined(const std::vector<std::string>& lines) {
     return std::accumulate(lines.begin(), lines.end(), std::string());
 }
 
-std::string failureBlock(int step) {
+std::string failureBlock(int step, const std::string& shownFirst = std::string()) {
     return "exit /b 0\r\n"
            ":falha\r\n"
-           "Echo.\r\n"
+           "Echo.\r\n" +
+           shownFirst +
            "Echo Ocorreu um erro no \"PASSO " +
            std::to_string(step) +
            "\". Verifique as mensagens acima.\r\n"
@@ -49,7 +50,8 @@ TEST_CASE("the script of each step, byte for byte") {
         "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
         "gbak.exe -G -V -Y ARQUIVO.LOG -B" +
             cred + db + " Backup.gbk\r\n" + check + successBlock +
-            "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3),
+            "Echo Execute \"PASSO 4\"\r\npause\r\n" +
+            failureBlock(3, "type ARQUIVO.LOG\r\nEcho.\r\n"),
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
         "gbak.exe -R -V -P 4096" +
@@ -64,8 +66,16 @@ TEST_CASE("the script of each step, byte for byte") {
 
 TEST_CASE("line counts") {
     CHECK(commandScriptLines(1, "root", "x").size() == 20);
-    for (int step = 2; step <= 4; ++step)
-        CHECK(commandScriptLines(step, "root", "x").size() == 16);
+    CHECK(commandScriptLines(2, "root", "x").size() == 16);
+    CHECK(commandScriptLines(3, "root", "x").size() == 18);
+    CHECK(commandScriptLines(4, "root", "x").size() == 16);
+}
+
+TEST_CASE("the restore's page size is the only part of Passo 4 that varies") {
+    std::vector<std::string> lines = commandScriptLines(4, "root", "/dados/EMPRESA.GDB", 16384);
+    CHECK(lines.at(2) == "gbak.exe -R -V -P 16384" + cred + "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n");
+    lines.at(2) = commandScriptLines(4, "root", "/dados/EMPRESA.GDB").at(2);
+    CHECK(lines == commandScriptLines(4, "root", "/dados/EMPRESA.GDB"));
 }
 
 // The path is quoted as one argument, in the script's bytes, and '%' cannot expand.

@@ -1,9 +1,12 @@
 #include "FileSystem.h"
+#include "FolderLock.h"
 #include "Files.h"
 
 #include <doctest/doctest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::TempFolder;
 
@@ -93,4 +96,102 @@ TEST_CASE("the parent folder and names inside a folder") {
     CHECK(platform::pathInFolder("/dados", "comand.bat") == "/dados/comand.bat");
     CHECK(platform::pathInFolder("/", "comand.bat") == "/comand.bat");
     CHECK(platform::pathInFolder("/dados", "/outra/Salvix.exe") == "/outra/Salvix.exe");
+}
+
+TEST_CASE("a script is never written through a symbolic link") {
+    TempFolder dir;
+    TempFolder elsewhere;
+    REQUIRE(elsewhere.write("EMPRESA.GDB", "the database"));
+    std::filesystem::create_symlink(elsewhere.filePath("EMPRESA.GDB"), dir.filePath("comand.bat"));
+    CHECK_FALSE(platform::writeLines(dir.filePath("comand.bat"), {"@Echo off\r\n"}));
+    CHECK(elsewhere.read("EMPRESA.GDB") == "the database");
+    CHECK_FALSE(std::filesystem::is_symlink(dir.filePath("comand.bat")));
+    CHECK(dir.read("comand.bat") == "@Echo off\r\n");
+}
+
+TEST_CASE("a file's identity changes with its contents, and names the file") {
+    TempFolder dir;
+    REQUIRE(dir.write("EMPRESA.GDB", "the database"));
+    const auto before = platform::identityOf(dir.filePath("EMPRESA.GDB"));
+    REQUIRE(before);
+    CHECK(platform::identityOf(dir.path() + "/./EMPRESA.GDB") == before);
+    REQUIRE(dir.write("EMPRESA.GDB", "the database and a row"));
+    CHECK(platform::identityOf(dir.filePath("EMPRESA.GDB")) != before);
+    REQUIRE(dir.write("OUTRA.GDB", "the database"));
+    CHECK(platform::identityOf(dir.filePath("OUTRA.GDB")) != before);
+    CHECK_FALSE(platform::identityOf(dir.filePath("FALTA.GDB")));
+}
+
+TEST_CASE("a file another program holds a lock on is in use") {
+    TempFolder dir;
+    REQUIRE(dir.write("EMPRESA.GDB", "the database"));
+    const std::string path = dir.filePath("EMPRESA.GDB");
+    CHECK_FALSE(platform::isInUse(path));
+    {
+        // A lock of another open file: to the file's lock, as good as another process.
+        platform::FolderLock::Outcome outcome;
+        const auto held = platform::FolderLock::take(dir.path(), "EMPRESA.GDB", &outcome);
+        REQUIRE(outcome == platform::FolderLock::Outcome::Taken);
+        CHECK(platform::isInUse(path));
+    }
+    CHECK_FALSE(platform::isInUse(path));
+    CHECK_FALSE(platform::isInUse(dir.filePath("FALTA.GDB")));
+}
+
+TEST_CASE("a folder lock is held once, until its holder lets go") {
+    TempFolder dir;
+    using Outcome = platform::FolderLock::Outcome;
+    Outcome first = Outcome::Failed;
+    Outcome second = Outcome::Failed;
+    auto lock = platform::FolderLock::take(dir.path(), "CorrigexBase.lock", &first);
+    CHECK(first == Outcome::Taken);
+    CHECK_FALSE(platform::FolderLock::take(dir.path(), "CorrigexBase.lock", &second));
+    CHECK(second == Outcome::HeldElsewhere);
+    lock.reset();
+    CHECK(platform::FolderLock::take(dir.path(), "CorrigexBase.lock", &second));
+    CHECK(second == Outcome::Taken);
+    platform::FolderLock::take(dir.filePath("nada"), "CorrigexBase.lock", &second);
+    CHECK(second == Outcome::Failed);
+}
+
+TEST_CASE("the start of a file") {
+    TempFolder dir;
+    REQUIRE(dir.write("EMPRESA.GDB", "0123456789"));
+    CHECK(platform::readStart(dir.filePath("EMPRESA.GDB"), 4) == std::string("0123"));
+    CHECK(platform::readStart(dir.filePath("EMPRESA.GDB"), 100) == std::string("0123456789"));
+    CHECK_FALSE(platform::readStart(dir.filePath("FALTA.GDB"), 4));
+}
+
+TEST_CASE("the target of a symbolic link, and no target for anything else") {
+    TempFolder dir;
+    REQUIRE(dir.write("EMPRESA.GDB", "the database"));
+    std::filesystem::create_symlink(dir.filePath("EMPRESA.GDB"), dir.filePath("atalho.gdb"));
+    std::filesystem::create_symlink(dir.filePath("FALTA.GDB"), dir.filePath("quebrado.gdb"));
+    CHECK(platform::linkTarget(dir.filePath("atalho.gdb")) ==
+          std::filesystem::canonical(dir.filePath("EMPRESA.GDB")).string());
+    CHECK(platform::linkTarget(dir.filePath("quebrado.gdb")) == dir.filePath("FALTA.GDB"));
+    CHECK_FALSE(platform::linkTarget(dir.filePath("EMPRESA.GDB")));
+    CHECK_FALSE(platform::linkTarget(dir.filePath("FALTA.GDB")));
+}
+
+TEST_CASE("a file gets another's owner, group and permissions") {
+    TempFolder dir;
+    REQUIRE(dir.write("Temp.gdb", "the original"));
+    REQUIRE(dir.write("EMPRESA.GDB", "the restored database"));
+    const std::string original = dir.filePath("Temp.gdb");
+    const std::string restored = dir.filePath("EMPRESA.GDB");
+    std::filesystem::permissions(original, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::group_read);
+    struct stat st {};
+    // Another owner can be given only by root; anyone can give a file their own.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        REQUIRE(::chown(original.c_str(), 65534, 65534) == 0);
+    CHECK_FALSE(platform::copyOwnerAndPermissions(original, restored));
+    REQUIRE(::stat(restored.c_str(), &st) == 0);
+    CHECK((st.st_mode & 07777) == 0640);
+    CHECK(st.st_uid == (root ? 65534u : ::geteuid()));
+    CHECK(st.st_gid == (root ? 65534u : ::getegid()));
+    CHECK(platform::copyOwnerAndPermissions(dir.filePath("FALTA.GDB"), restored));
 }

@@ -15,7 +15,7 @@ namespace testsupport {
 
 namespace {
 
-// Where app/TForm1.cpp places the controls inside the main window.
+// Where the window's design places the controls, in client pixels.
 const QRect pathBox(40, 10, 257, 21);
 const QRect sairButton(232, 260, 75, 25);
 QRect stepButton(int step) {

@@ -164,8 +164,8 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(folder.read("gfix.args")), expected);
         QStringList files = QDir(qt(folder.path())).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, QStringList({"EMPRESA.GDB", qt(console_contract::scriptName), "gfix.args",
-                                     "gfix.exe"}));
+        QCOMPARE(files, QStringList({"CorrigexBase.lock", "EMPRESA.GDB",
+                                     qt(console_contract::scriptName), "gfix.args", "gfix.exe"}));
         QVERIFY(!QByteArray::fromStdString(folder.read(console_contract::scriptName))
                      .contains(password.toUtf8()));
         QVERIFY(!session.consoleText().contains(password));

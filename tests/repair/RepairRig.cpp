@@ -16,5 +16,6 @@ std::optional<int> RepairRig::finishConsole() {
         if (!ended)
             qWarning("the console did not end");
     }
+    repair.consoleEnded(); // as the window does when the console's end shows
     return console->exitStatus();
 }

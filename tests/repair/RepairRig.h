@@ -11,10 +11,15 @@
 // console program. Small programs named gfix.exe and gbak.exe in the working folder stand in for
 // the tools where a test needs to choose their outcome.
 struct RepairRig {
+    // The repair's working folder is `folder` unless another is given.
+    explicit RepairRig(const std::string& workingFolder = std::string())
+        : repair(window, consoles, ToolSettings{},
+                 workingFolder.empty() ? folder.path() : workingFolder) {}
+
     testsupport::WorkingFolder folder;
     RecordingWindow window;
     ProcessConsoleLauncher consoles{{CORRIGEX_BIN_DIR "/CorrigexConsole", {}}, "584736"};
-    RepairProcedure repair{window, consoles, ToolSettings{}, folder.path()};
+    RepairProcedure repair;
 
     // Presses a key in the console's window until it has ended; returns its exit status.
     std::optional<int> finishConsole();

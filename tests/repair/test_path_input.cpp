@@ -44,11 +44,10 @@ private slots:
         QTest::newRow("folder") << "{work}/pasta" << folder << notFound;
         QTest::newRow("empty") << "" << nothing << notFound;
         QTest::newRow("relative name") << "EMPRESA.GDB" << database << repaired;
-        // Longer than a file name may be: the file cannot exist.
-        QTest::newRow("4,000-byte name") << "{work}/{4000}" << nothing << notFound;
-        // The file system takes it, but gbak writes a backup it cannot read back.
+        // Firebird 3's gbak cuts a longer path and still reports a backup that succeeded.
+        QTest::newRow("256 bytes") << "{work}/{256}" << database << Texts{pathTooLong};
         QTest::newRow("4,000 bytes in folders")
-            << "{work}/{4000 in folders}" << database << Texts{lastOperationFailed, stepsDone};
+            << "{work}/{4000 in folders}" << database << Texts{pathTooLong};
     }
     void wholeRepair() {
         QFETCH(QString, path);
@@ -56,9 +55,9 @@ private slots:
         QFETCH(Texts, told);
         RepairRig rig;
         path.replace("{work}", qt(rig.folder.path()));
-        if (path.endsWith("{4000}")) {
-            path.chop(6);
-            path += QString(4000 - path.size(), u'E');
+        if (path.endsWith("{256}")) {
+            path.chop(5);
+            path += QString(256 - path.size() - 4, u'E') + ".GDB";
         }
         if (path.endsWith("{4000 in folders}")) {
             path.chop(17);

@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
+#include "SmallFileSystem.h"
 #include "WithoutFileAccessOverride.h"
 
 #include <QtTest>
@@ -97,20 +98,24 @@ private slots:
     void unwritableScriptIsReportedAndRetried() {
         QFETCH(std::string, cause);
         QFETCH(int, error);
-        RepairRig rig;
-        rig.folder.writeProgram("gfix.exe", "exit 0");
+        testsupport::SmallFileSystem disk(64 * 1024);
+        if (cause == "full" && !disk.isMounted())
+            QSKIP("no file system of our own can be mounted here (not root?)");
+        RepairRig rig(cause == "full" ? disk.folder().path() : std::string());
+        const testsupport::Folder& work = cause == "full" ? disk.folder() : rig.folder;
+        work.writeProgram("gfix.exe", "exit 0");
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
         rig.window.setEnabledSteps("13");
-        const std::string script = rig.folder.filePath(console_contract::scriptName);
-        const fs::perms folderMode = fs::status(rig.folder.path()).permissions();
+        const std::string script = work.filePath(console_contract::scriptName);
+        const fs::perms folderMode = fs::status(work.path()).permissions();
         if (cause == "full")
-            fs::create_symlink("/dev/full", script);
+            QVERIFY(disk.fill("filler"));
         if (cause == "script") {
-            rig.folder.write(console_contract::scriptName, "old");
+            work.write(console_contract::scriptName, "old");
             fs::permissions(script, fs::perms::owner_read);
         }
         if (cause == "folder")
-            fs::permissions(rig.folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+            fs::permissions(work.path(), fs::perms::owner_read | fs::perms::owner_exec);
 
         {
             WithoutFileAccessOverride asAnyUser;
@@ -125,12 +130,13 @@ private slots:
         QCOMPARE(rig.window.enabledSteps(), std::string("13"));
         QVERIFY(!rig.repair.state().lastConsole);
 
-        fs::permissions(rig.folder.path(), folderMode);
+        fs::permissions(work.path(), folderMode);
         fs::remove(script);
+        fs::remove(work.filePath("filler"));
         rig.runStepToEnd(2);
         QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(-1), 0);
         QCOMPARE(rig.window.enabledSteps(), std::string("13"));
-        QCOMPARE(rig.folder.read(console_contract::scriptName), scriptOf(2, rig.window.path));
+        QCOMPARE(work.read(console_contract::scriptName), scriptOf(2, rig.window.path));
     }
 
     void passo5EndsTheRepair() {

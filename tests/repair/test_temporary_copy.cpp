@@ -48,11 +48,15 @@ private slots:
         RepairRig rig;
         rig.folder.write("ARQUIVO.LOG", "old log");
         rig.folder.write("Backup.gbk", "old backup");
-        std::filesystem::create_symlink("/dev/full",
-                                        rig.folder.filePath(console_contract::scriptName));
+        rig.folder.write(console_contract::scriptName, "old");
+        std::filesystem::permissions(rig.folder.filePath(console_contract::scriptName),
+                                     std::filesystem::perms::owner_read);
         rig.window.path = "/dados/EMPRESA.GDB";
         rig.window.setEnabledSteps("3");
-        QVERIFY_THROWS_EXCEPTION(ScriptWriteError, rig.repair.runStep(3));
+        {
+            WithoutFileAccessOverride asAnyUser;
+            QVERIFY_THROWS_EXCEPTION(ScriptWriteError, rig.repair.runStep(3));
+        }
         QVERIFY(!rig.folder.exists("ARQUIVO.LOG"));
         QVERIFY(!rig.folder.exists("Backup.gbk"));
         QCOMPARE(rig.repair.state().TempDbPath, std::string("/dados/Temp.gdb"));
@@ -141,9 +145,9 @@ private slots:
                                   << std::string() << Texts{stepsDone};
         QTest::newRow("failed, nothing written") << std::string("none") << original << std::string()
                                                  << Texts{lastOperationFailed, stepsDone};
-        QTest::newRow("failed, partial file in the way")
-            << std::string("partial") << std::string("part") << original
-            << Texts{lastOperationFailed, "{preserved}", stepsDone};
+        QTest::newRow("failed, partial file at the path")
+            << std::string("partial") << original << std::string()
+            << Texts{lastOperationFailed, "{put back}", stepsDone};
     }
     void restoreOutcome() {
         QFETCH(std::string, restore);
@@ -159,26 +163,50 @@ private slots:
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
         rig.repair.runStep(5);
 
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
         for (std::string& text : told)
-            if (text == "{preserved}")
-                text = messages::originalPreservedAt(rig.folder.filePath("Temp.gdb"));
+            if (text == "{put back}")
+                text = messages::originalPutBack(database, database + ".restauracao-falhou");
         QCOMPARE(rig.window.told, told);
+        QCOMPARE(rig.folder.read("EMPRESA.GDB.restauracao-falhou"),
+                 restore == "partial" ? std::string("part") : std::string());
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), atPathAfter);
         QCOMPARE(rig.folder.exists("Temp.gdb"), !atTempAfter.empty());
         QCOMPARE(rig.folder.read("Temp.gdb"), atTempAfter);
         QCOMPARE(rig.window.enabledSteps(), std::string());
     }
 
-    void passo4WithNoDatabaseStillRestores() {
+    // Whatever happens to the database or the backup after the backup ended, Passo 4 restores
+    // nothing over it.
+    void passo4RefusesWhatChangedAfterTheBackup_data() {
+        QTest::addColumn<std::string>("change");
+        QTest::newRow("database written") << std::string("database written");
+        QTest::newRow("database gone") << std::string("database gone");
+        QTest::newRow("backup written") << std::string("backup written");
+    }
+    void passo4RefusesWhatChangedAfterTheBackup() {
+        QFETCH(std::string, change);
         RepairRig rig;
         backedUp(rig);
         rig.folder.write("restore.mode", "complete");
-        std::filesystem::remove(rig.folder.filePath("EMPRESA.GDB"));
-        rig.runStepToEnd(4);
+        std::string expected = original;
+        if (change == "database written") {
+            expected = original + " and a row committed after the backup";
+            rig.folder.write("EMPRESA.GDB", expected);
+        }
+        if (change == "database gone") {
+            expected.clear();
+            std::filesystem::remove(rig.folder.filePath("EMPRESA.GDB"));
+        }
+        if (change == "backup written")
+            rig.folder.write("Backup.gbk", "another backup");
+
+        rig.repair.runStep(4);
+
+        QCOMPARE(rig.window.told, Texts{messages::databaseOrBackupChangedAfterBackup});
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), expected);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
-        QCOMPARE(rig.folder.read("EMPRESA.GDB"), std::string("restored"));
-        rig.repair.runStep(5);
-        QCOMPARE(rig.window.told, Texts{messages::stepsDone});
+        QCOMPARE(rig.window.enabledSteps(), std::string("4"));
     }
 
     void passo5RefusesAnotherPath() {

@@ -56,17 +56,15 @@ private slots:
     void consoleClosedWhileGbakRuns_data() {
         QTest::addColumn<int>("closedStep");
         QTest::addColumn<Texts>("told");
-        QTest::addColumn<std::string>("originalAt");
         using namespace messages;
         QTest::newRow("backup, then Passo 4")
-            << 3 << Texts{backupNotCompleted} << std::string("EMPRESA.GDB");
+            << 3 << Texts{backupNotCompleted};
         QTest::newRow("restore, then Passo 5")
-            << 4 << Texts{lastOperationFailed, "{preserved}", stepsDone} << std::string("Temp.gdb");
+            << 4 << Texts{lastOperationFailed, "{put back}", stepsDone};
     }
     void consoleClosedWhileGbakRuns() {
         QFETCH(int, closedStep);
         QFETCH(Texts, told);
-        QFETCH(std::string, originalAt);
         RepairRig rig;
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
         QVERIFY(QFile::copy(pristine(), qt(database)));
@@ -95,12 +93,13 @@ private slots:
         }
 
         for (std::string& text : told)
-            if (text == "{preserved}")
-                text = messages::originalPreservedAt(rig.folder.filePath("Temp.gdb"));
+            if (text == "{put back}")
+                text = messages::originalPutBack(database, database + ".restauracao-falhou");
         QCOMPARE(rig.window.told, told);
         QVERIFY(!beforePasso4.isEmpty());
-        QCOMPARE(digest(rig.folder.filePath(originalAt)), beforePasso4);
-        QCOMPARE(rig.folder.exists("Temp.gdb"), originalAt == "Temp.gdb");
+        QCOMPARE(digest(database), beforePasso4);
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+        QCOMPARE(rig.folder.exists("EMPRESA.GDB.restauracao-falhou"), closedStep == 4);
     }
 
     void missingToolsStopTheRepair() {

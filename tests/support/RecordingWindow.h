@@ -32,6 +32,8 @@ public:
         return answer;
     }
     void tell(const std::string& text) override { told.push_back(text); }
+    // The rig passes a console's end on itself, once it has seen the console end.
+    void watchConsoleEnd(std::intptr_t) override {}
 
     std::string enabledSteps() const {
         std::string set;

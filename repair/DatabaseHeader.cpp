@@ -1,0 +1,36 @@
+#include "DatabaseHeader.h"
+
+#include "FileSystem.h"
+
+namespace {
+
+constexpr int defaultPageSize = 4096;
+
+// The header page of every InterBase and Firebird on-disk structure begins alike: the page
+// type (1) in its first byte, then at byte 16 the page size and at 18 the structure's version,
+// little-endian.
+constexpr std::size_t pageSizeOffset = 16;
+constexpr std::size_t versionOffset = 18;
+constexpr unsigned char headerPageType = 1;
+
+unsigned readU16(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+bool isPageSize(unsigned size) {
+    return size >= 1024 && size <= 32768 && (size & (size - 1)) == 0;
+}
+
+} // namespace
+
+int restorePageSizeFor(const std::string& databasePath) {
+    const auto header = platform::readStart(databasePath, versionOffset + 2);
+    if (!header || header->size() < versionOffset + 2 ||
+        static_cast<unsigned char>((*header)[0]) != headerPageType)
+        return defaultPageSize;
+    const unsigned version = readU16(*header, versionOffset) & 0x7fff; // high bit: Firebird
+    const unsigned size = readU16(*header, pageSizeOffset);
+    if (version < 8 || version > 20 || !isPageSize(size))
+        return defaultPageSize;
+    return static_cast<int>(size) > defaultPageSize ? static_cast<int>(size) : defaultPageSize;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The page size of the database's restore: that of the database itself when its header tells
+// it, so that no page and no index key gets smaller, and never below 4096.
+int restorePageSizeFor(const std::string& databasePath);

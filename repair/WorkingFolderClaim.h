@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+class FolderLock;
+}
+
+// One program per working folder, as they share its script, backup and log: the claim is held
+// for as long as the object lives, and the system lets go of it when the program ends in any way.
+class WorkingFolderClaim {
+public:
+    enum class Outcome { Claimed, HeldByAnotherProgram, NotClaimable };
+
+    // NotClaimable (a folder that cannot be written, say) gives no claim and no refusal: the
+    // steps will say what stops them.
+    static std::unique_ptr<WorkingFolderClaim> claim(const std::string& workingFolder,
+                                                     Outcome* outcome);
+    ~WorkingFolderClaim();
+
+private:
+    explicit WorkingFolderClaim(std::unique_ptr<platform::FolderLock> lock);
+    std::unique_ptr<platform::FolderLock> lock_;
+};

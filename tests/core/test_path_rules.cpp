@@ -1,0 +1,68 @@
+#include "Files.h"
+#include "Messages.h"
+#include "PathRules.h"
+
+#include <doctest/doctest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+
+namespace {
+
+std::string refusal(int step, const std::string& path, const std::string& workingFolder) {
+    return refusalOfPath(step, path, workingFolder).value_or("");
+}
+
+} // namespace
+
+TEST_CASE("a path longer than the oldest tools take is refused at every step") {
+    TempFolder work;
+    const std::string longest = "/" + std::string(250, 'd') + "/a.gdb"; // 257 bytes
+    const std::string fits = longest.substr(0, 251) + ".gdb";           // 255 bytes
+    // 255 characters, but 257 bytes in a script read as UTF-8.
+    const std::string accented = "/" + std::string(249, 'd') + "/Ação";
+    for (int step = 1; step <= 5; ++step) {
+        CAPTURE(step);
+        CHECK(refusal(step, longest, work.path()) == messages::pathTooLong);
+        CHECK(refusal(step, accented, work.path()) == messages::pathTooLong);
+        CHECK(refusal(step, fits, work.path()).empty());
+    }
+}
+
+TEST_CASE("a database named as one of the working folder's files is refused") {
+    TempFolder work;
+    for (const char* name : {"Backup.gbk", "ARQUIVO.LOG", "comand.bat"}) {
+        CAPTURE(name);
+        REQUIRE(work.write(name, "the database"));
+        for (int step = 1; step <= 4; ++step)
+            CHECK(refusal(step, work.filePath(name), work.path()) ==
+                  messages::databaseNamedLikeWorkingFile(name));
+        CHECK(refusal(5, work.filePath(name), work.path()).empty());
+        // By the file, not by the text: the same name elsewhere is another file.
+        TempFolder elsewhere;
+        REQUIRE(elsewhere.write(name, "another database"));
+        CHECK(refusal(1, elsewhere.filePath(name), work.path()).empty());
+    }
+}
+
+TEST_CASE("a path that is a symbolic link is refused where the file is handled") {
+    TempFolder work;
+    TempFolder data;
+    REQUIRE(data.write("EMPRESA.GDB", "the database"));
+    fs::create_symlink(data.filePath("EMPRESA.GDB"), work.filePath("atalho.gdb"));
+    const std::string real = fs::canonical(data.filePath("EMPRESA.GDB")).string();
+    for (const int step : {1, 3, 4})
+        CHECK(refusal(step, work.filePath("atalho.gdb"), work.path()) ==
+              messages::pathIsLink(real));
+    // A folder of the path may be a link: the file itself is still where the path says.
+    fs::create_directory_symlink(data.path(), work.filePath("dados"));
+    CHECK(refusal(1, work.filePath("dados/EMPRESA.GDB"), work.path()).empty());
+}
+
+TEST_CASE("a path that cannot be quoted in a script is refused by the steps that run tools") {
+    TempFolder work;
+    for (int step = 1; step <= 4; ++step)
+        CHECK(refusal(step, "/d/a\"b.gdb", work.path()) == messages::invalidPathCharacters);
+}
