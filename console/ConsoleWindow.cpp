@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace console {
@@ -38,7 +39,6 @@ ConsoleWindow::ConsoleWindow(const QString& title, QWidget* parent) : QPlainText
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setFocusPolicy(Qt::StrongFocus);
-    setMaximumBlockCount(scrollBackLines);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     QPalette colors = palette();
@@ -68,9 +68,19 @@ void ConsoleWindow::appendOutput(const QString& text) {
         shown += c;
         lineLength_ = c == u'\n' ? 0 : lineLength_ + 1;
     }
-    QTextCursor end(document());
+    QTextDocument* lines = document();
+    QTextCursor end(lines);
     end.movePosition(QTextCursor::End);
     end.insertText(shown);
+    // The oldest lines go in one cut: Qt's own block limit takes them one by one, which holds a
+    // fast tool back ten times as long.
+    if (lines->blockCount() > scrollBackLines) {
+        QTextCursor oldest(lines);
+        oldest.setPosition(
+            lines->findBlockByNumber(lines->blockCount() - scrollBackLines).position(),
+            QTextCursor::KeepAnchor);
+        oldest.removeSelectedText();
+    }
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -30,8 +30,11 @@ std::optional<std::string> refusalOfPath(int step, const std::string& databasePa
     if (bytes && bytes->size() > longestToolPath)
         return messages::pathTooLong;
     if (runsTools(step)) {
+        // A link in a working file's place is only replaced or removed, never followed.
         for (const std::string& name : working_files::all) {
-            if (platform::isSameFile(databasePath, platform::pathInFolder(workingFolder, name)))
+            const std::string workingFile = platform::pathInFolder(workingFolder, name);
+            if (!platform::linkTarget(workingFile) &&
+                platform::isSameFile(databasePath, workingFile))
                 return messages::databaseNamedLikeWorkingFile(name);
         }
     }

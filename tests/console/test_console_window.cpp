@@ -1,3 +1,4 @@
+#include "ConsoleContract.h"
 #include "ConsoleDriver.h"
 #include "TestPrograms.h"
 
@@ -11,7 +12,20 @@ using testsupport::ConsoleDriver;
 
 namespace {
 
-const QString prompt = QStringLiteral("Pressione qualquer tecla para continuar. . .");
+const QString prompt = QString::fromStdString(console_contract::pausePrompt);
+
+// The peak resident memory of a running process, in bytes; -1 when it cannot be read.
+qint64 peakMemory(qint64 pid) {
+    const QByteArray status = testprograms::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("VmHWM:");
+    if (at < 0)
+        return -1;
+    return status.mid(at + 6, status.indexOf('\n', at) - at - 6)
+               .trimmed()
+               .split(' ')[0]
+               .toLongLong() *
+           1024;
+}
 
 } // namespace
 
@@ -27,6 +41,7 @@ private slots:
     void closingAtPauseKeepsTheErrorLevel_data();
     void closingAtPauseKeepsTheErrorLevel();
     void closingEndsTheRunningTool();
+    void fastToolIsHeldBack();
     void unreadableScript();
 
 private:
@@ -118,6 +133,27 @@ void TestConsoleWindow::closingEndsTheRunningTool() {
     QVERIFY(console.waitForExit(5000));
     QVERIFY(console.exitStatus() > 0);
     QVERIFY(testsupport::hasEnded(tool));
+}
+
+// A tool printing faster than the window shows waits for it: the console's memory stays small
+// whatever the tool prints.
+void TestConsoleWindow::fastToolIsHeldBack() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory is no measure of the console's");
+#endif
+    ConsoleDriver console;
+    QVERIFY(console.start(script("@echo off\n"
+                                 "sh -c \"yes " +
+                                 QByteArray(99, 'x') +
+                                 " | head -c 80000000\"\n"
+                                 "pause\n"),
+                          dir_->path()));
+    QVERIFY(console.waitForTranscript(prompt, 120000));
+    const qint64 peak = peakMemory(console.pid());
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < 100 * 1024 * 1024, qPrintable(QString::number(peak)));
+    QVERIFY(console.pressKeysUntilExit());
+    QCOMPARE(console.exitStatus(), 0);
 }
 
 void TestConsoleWindow::unreadableScript() {

@@ -16,9 +16,18 @@ struct RepairRig {
         : repair(window, consoles, ToolSettings{},
                  workingFolder.empty() ? folder.path() : workingFolder) {}
 
+    // Our console, or whatever program a test puts in its place.
+    struct Launcher : ConsoleLauncher {
+        std::string program = CORRIGEX_BIN_DIR "/CorrigexConsole";
+        std::shared_ptr<ConsoleRun> start(const std::string& script,
+                                          const std::string& folder) override {
+            return ProcessConsoleLauncher({program, {}}, "584736").start(script, folder);
+        }
+    };
+
     testsupport::WorkingFolder folder;
     RecordingWindow window;
-    ProcessConsoleLauncher consoles{{CORRIGEX_BIN_DIR "/CorrigexConsole", {}}, "584736"};
+    Launcher consoles;
     RepairProcedure repair;
 
     // Presses a key in the console's window until it has ended; returns its exit status.

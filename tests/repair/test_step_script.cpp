@@ -4,7 +4,7 @@
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
 #include "SmallFileSystem.h"
-#include "WithoutFileAccessOverride.h"
+#include "WithoutCapability.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 #include "Messages.h"
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
-#include "WithoutFileAccessOverride.h"
+#include "WithoutCapability.h"
 
 #include <QtTest>
 

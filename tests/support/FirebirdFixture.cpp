@@ -353,6 +353,62 @@ bool opens(const QString& path) {
            queryNumber(path, QStringLiteral("1"), QStringLiteral("RDB$DATABASE")).has_value();
 }
 
+bool execute(const QString& path, const QString& sql, QString* error) {
+    const ToolRun run = runScript(sql, QFileInfo(path).absoluteFilePath());
+    if (!run.ok())
+        setError(error, QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.output));
+    return run.ok();
+}
+
+bool createDatabaseWithLongKeys(const QString& path, int pageSize, int keyBytes, int rows,
+                                QString* error) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString sql =
+        QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE %4;\n")
+            .arg(sqlString(absolute), sqlString(toolUser), sqlString(toolPassword),
+                 QString::number(pageSize)) +
+        QStringLiteral("CREATE TABLE LONG_KEYS (ID INTEGER NOT NULL, K VARCHAR(%1) CHARACTER SET "
+                       "NONE NOT NULL);\n"
+                       "CREATE INDEX IX_LONG_KEYS ON LONG_KEYS (K);\n"
+                       "SET TERM ^;\n"
+                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %2) DO BEGIN"
+                       " INSERT INTO LONG_KEYS VALUES (:I, LPAD(:I, %1, 'k')); I = I + 1;"
+                       " END END^\n"
+                       "SET TERM ;^\n"
+                       "COMMIT;\n")
+            .arg(keyBytes)
+            .arg(rows);
+    const ToolRun run = runScript(sql);
+    if (!run.ok()) {
+        setError(error, QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.output));
+        QFile::remove(absolute);
+    }
+    return run.ok();
+}
+
+Attachment::Attachment(const QString& path) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(toolPath(QStringLiteral("isql-fb")),
+                   {QStringLiteral("-q"), QStringLiteral("-user"), toolUser,
+                    QStringLiteral("-password"), toolPassword, QFileInfo(path).absoluteFilePath()});
+    if (!process_.waitForStarted())
+        return;
+    // Once isql answers a query, it is attached.
+    process_.write("SELECT 'CORRIGEX_ATTACHED' FROM RDB$DATABASE;\n");
+    QByteArray output;
+    while (!output.contains("CORRIGEX_ATTACHED") && process_.waitForReadyRead(10000))
+        output += process_.readAll();
+    connected_ = output.contains("CORRIGEX_ATTACHED");
+}
+
+Attachment::~Attachment() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(10000)) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
 RepairRun runRepairLinesDirectly(const QString& dbPath, const QString& workFolder) {
     const QString db = QFileInfo(dbPath).absoluteFilePath();
     const QString work = QFileInfo(workFolder).absoluteFilePath();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -38,6 +39,29 @@ std::optional<int> pageSizeOf(const QString& path);
 std::optional<qint64> countRows(const QString& path, const QString& table);
 std::optional<qint64> totalRows(const QString& path);
 bool opens(const QString& path);
+
+// Runs SQL statements on an existing database with isql-fb; false when any of them fails.
+bool execute(const QString& path, const QString& sql, QString* error = nullptr);
+
+// A table LONG_KEYS with an index whose keys are `keyBytes` long: a database with pages of
+// pageSize bytes that cannot be restored into smaller pages.
+bool createDatabaseWithLongKeys(const QString& path, int pageSize, int keyBytes, int rows,
+                                QString* error = nullptr);
+
+// A program attached to a database, as an application that keeps it open: an isql-fb session
+// that stays connected for the life of the object.
+class Attachment {
+public:
+    explicit Attachment(const QString& path);
+    ~Attachment();
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    bool isConnected() const { return connected_; }
+
+private:
+    QProcess process_;
+    bool connected_ = false;
+};
 
 struct RepairRun {
     QList<int> exitCodes; // one per tool line, in order; -1 when it did not run to an exit

@@ -1,0 +1,132 @@
+#include "FirebirdFixture.h"
+#include "OperatorSession.h"
+#include "QtTestPrinting.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace fb = firebird_fixture;
+using testsupport::OperatorSession;
+
+namespace {
+
+const QString mainTitle = QStringLiteral("Corrigex base de dados");
+const QString boxTitle = QStringLiteral("Corrigexbase");
+const QString questionTitle = QStringLiteral("ATENÇÃO");
+
+// Stands in for gbak: a backup writes Backup.gbk; a restore leaves half a database and fails.
+const std::string failingRestore = R"sh(for target; do :; done
+case " $* " in
+*" -B "*) echo backup > Backup.gbk; echo log > ARQUIVO.LOG; exit 0 ;;
+esac
+printf part > "$target"; exit 2)sh";
+
+QStringList filesIn(const std::string& folder) {
+    QStringList files = QDir(qt(folder)).entryList(QDir::Files);
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// What keeps the original safe where only the real windows can show it.
+class TestOperatorSafety : public QObject {
+    Q_OBJECT
+
+    // Passo 1 to Passo `last` through the window, each console finished.
+    static bool runSteps(OperatorSession& session, int last) {
+        for (int step = 1; step <= last; ++step) {
+            if (!session.clickStep(step))
+                return false;
+            if (step == 1 && !session.answer(questionTitle))
+                return false;
+            if (!session.waitForConsole() || !session.finishConsole())
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(fb::createDatabase(pristine(), 2000)); }
+
+    void aSecondProgramInTheFolderRefusesToStart() {
+        testsupport::WorkingFolder folder;
+        folder.write("EMPRESA.GDB", "db");
+        OperatorSession first(qt(folder.path()));
+        QVERIFY(first.start());
+        const QStringList files = filesIn(folder.path());
+        const std::string lock = folder.read("CorrigexBase.lock");
+
+        OperatorSession second(qt(folder.path()));
+        QVERIFY(second.launch());
+        QVERIFY(second.waitForWindow(boxTitle));
+        QCOMPARE(second.windowTitles(), QStringList{boxTitle});
+        QVERIFY(second.answer(boxTitle));
+        QCOMPARE(second.waitForExit(), 1);
+        QCOMPARE(filesIn(folder.path()), files);
+        QCOMPARE(folder.read("CorrigexBase.lock"), lock);
+
+        // The claim goes with the program, however it ends.
+        QCOMPARE(::kill(static_cast<pid_t>(first.pid()), SIGKILL), 0);
+        QCOMPARE(first.waitForExit(), -1);
+        OperatorSession third(qt(folder.path()));
+        QVERIFY(third.start());
+        QCOMPARE(third.windowTitles(), QStringList{mainTitle});
+    }
+
+    void sairAsksWhileTheOriginalIsAside() {
+        testsupport::WorkingFolder folder;
+        folder.write("EMPRESA.GDB", "the original");
+        folder.writeProgram("gfix.exe", "exit 0");
+        folder.writeProgram("gbak.exe", failingRestore);
+        OperatorSession session(qt(folder.path()));
+        QVERIFY(session.start());
+        QVERIFY(session.typePath(qt(folder.filePath("EMPRESA.GDB"))));
+        QVERIFY(runSteps(session, 4));
+        QCOMPARE(folder.read("Temp.gdb"), std::string("the original"));
+
+        QVERIFY(session.clickSair());
+        QVERIFY(session.answer(questionTitle, QStringLiteral("alt+n")));
+        QTest::qWait(300);
+        QCOMPARE(session.windowTitles(), QStringList{mainTitle});
+        QVERIFY(session.closeMainWindow()); // the close box asks the same
+        QVERIFY(session.answer(questionTitle, QStringLiteral("alt+n")));
+        QTest::qWait(300);
+        QCOMPARE(session.windowTitles(), QStringList{mainTitle});
+
+        QVERIFY(session.clickSair());
+        QVERIFY(session.answer(questionTitle, QStringLiteral("Return")));
+        QCOMPARE(session.waitForExit(), 0);
+        QCOMPARE(folder.read("Temp.gdb"), std::string("the original"));
+    }
+
+    // The window learns that the backup's console ended when it ends, so rows an application
+    // commits afterwards, before Passo 4 is pressed, are seen.
+    void rowsCommittedAfterTheBackupStopPasso4() {
+        testsupport::WorkingFolder folder;
+        const QString database = qt(folder.filePath("EMPRESA.GDB"));
+        QVERIFY(QFile::copy(pristine(), database));
+        OperatorSession session(qt(folder.path()));
+        QVERIFY(session.start());
+        QVERIFY(session.typePath(database));
+        QVERIFY(runSteps(session, 3));
+        QTest::qWait(500); // the window has seen the console end
+        QVERIFY(fb::execute(database, "INSERT INTO PRODUCTS VALUES (1000, 'Novo', 1);\nCOMMIT;\n"));
+
+        QVERIFY(session.clickStep(4));
+        QVERIFY(session.answer(boxTitle));
+        QCOMPARE(session.waitForConsole(2000), 0);
+        QCOMPARE(fb::countRows(database, "PRODUCTS"), std::optional<qint64>(101));
+        QVERIFY(!folder.exists("Temp.gdb"));
+    }
+
+private:
+    QString pristine() const { return store_.filePath(QStringLiteral("pristine.gdb")); }
+
+    QTemporaryDir store_;
+};
+
+QTEST_GUILESS_MAIN(TestOperatorSafety)
+#include "test_operator_safety.moc"
