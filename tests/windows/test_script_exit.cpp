@@ -1,0 +1,99 @@
+// Runs batch scripts as the Windows program will, cmd.exe /c comand.bat in a console of its own,
+// and checks the exit status its parent gets from GetExitCodeProcess.
+//   test_script_exit <folder of the recording tools, a Linux or Windows path>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int failures = 0;
+
+std::wstring windowsPath(std::wstring path) {
+    if (!path.empty() && path[0] == L'/')
+        path = L"Z:" + path;
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+bool writeScript(const std::wstring& path, const std::string& text) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+DWORD runScript(const std::wstring& folder) {
+    std::wstring commandLine = L"cmd.exe /c comand.bat";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.lpTitle = const_cast<wchar_t*>(L"comand.bat");
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, folder.c_str(), &startup, &process))
+        return 0xFFFFFFFF;
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 0xFFFFFFFE;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status;
+}
+
+void check(const char* name, const std::wstring& folder, const std::string& script,
+           DWORD expected) {
+    if (!writeScript(folder + L"\\comand.bat", script)) {
+        std::printf("FAIL %s: cannot write the script\n", name);
+        ++failures;
+        return;
+    }
+    const DWORD status = runScript(folder);
+    std::printf("%s %s: status %lu, expected %lu\n", status == expected ? "ok" : "FAIL", name,
+                status, expected);
+    if (status != expected)
+        ++failures;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    if (argc != 2) {
+        std::printf("usage: test_script_exit <folder of the recording tools>\n");
+        return 2;
+    }
+    char gfix[MAX_PATH];
+    WideCharToMultiByte(GetOEMCP(), 0, (windowsPath(argv[1]) + L"\\gfix.exe").c_str(), -1, gfix,
+                        MAX_PATH, nullptr, nullptr);
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"corrigex-exit-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_RECORD", (folder + L"\\record.txt").c_str());
+
+    const std::string call = std::string("\"") + gfix + "\" -v \"Z:\\nada.gdb\"\r\n";
+    const std::string branch = "if errorlevel 1 goto falha\r\nexit /b 0\r\n"
+                               ":falha\r\nEcho Ocorreu um erro.\r\nexit /b 2\r\n";
+    check("exit /b 7", folder, "@Echo off\r\nexit /b 7\r\n", 7);
+    check("end without exit", folder, "@Echo off\r\nEcho fim\r\n", 0);
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", L"0");
+    check("tool status 0", folder, "@Echo off\r\n" + call + branch, 0);
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", L"1");
+    check("tool status 1, errorlevel branch", folder, "@Echo off\r\n" + call + branch, 2);
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", L"255");
+    check("tool status 255, errorlevel branch", folder, "@Echo off\r\n" + call + branch, 2);
+
+    DeleteFileW((folder + L"\\comand.bat").c_str());
+    DeleteFileW((folder + L"\\record.txt").c_str());
+    RemoveDirectoryW(folder.c_str());
+    return failures == 0 ? 0 : 1;
+}

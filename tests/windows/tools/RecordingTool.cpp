@@ -1,0 +1,151 @@
+// A stand-in for gfix.exe and gbak.exe in tests: it records how it was called, then does as the
+// test tells it through the environment. Built once per name; the name it runs under is recorded.
+//
+// Record: each run appends one record to the file named by CORRIGEX_TOOL_RECORD (default
+// tool-record.txt in the working folder), in UTF-8, one field a line as "<key> <bytes> <value>",
+// <bytes> being the value's length in UTF-8 bytes, so a value holding a line break stays
+// unambiguous; "end" closes the record:
+//   program 4 gbak
+//   cwd 11 Z:\tmp\work
+//   arg 2 -b
+//   arg 10 Z:\a b.gdb
+//   env 15 ISC_USER=SYSDBA      (ISC_USER and ISC_PASSWORD, only when set)
+//   end
+//
+// Control, all optional:
+//   CORRIGEX_TOOL_EXIT        exit status by run, counted over the records already in the file:
+//                             "0,0,1" gives 0 to the first two runs and 1 to the third and later
+//                             ones. Default 0.
+//   CORRIGEX_TOOL_OUTPUT      text printed after the tool's own line.
+//   CORRIGEX_TOOL_WRITE_LAST  names of the programs ("gbak" or "gfix,gbak") that, when their
+//                             status is 0, write a small file at their last argument: the backup
+//                             of gbak -b, the database of gbak -c.
+#include "ConsoleText.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using corrigex_tools::environmentValue;
+using corrigex_tools::programName;
+using corrigex_tools::toUtf8;
+using corrigex_tools::writeOut;
+
+namespace {
+
+std::string field(const char* key, const std::wstring& value) {
+    const std::string bytes = toUtf8(value);
+    return std::string(key) + ' ' + std::to_string(bytes.size()) + ' ' + bytes + '\n';
+}
+
+// Records already in the file; a damaged tail counts as nothing.
+size_t countRecords(const std::string& text) {
+    size_t records = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text.compare(pos, 4, "end\n") == 0) {
+            ++records;
+            pos += 4;
+            continue;
+        }
+        const size_t space = text.find(' ', pos);
+        if (space == std::string::npos)
+            break;
+        char* numberEnd = nullptr;
+        const unsigned long long length = std::strtoull(text.c_str() + space + 1, &numberEnd, 10);
+        if (*numberEnd != ' ')
+            break;
+        pos = static_cast<size_t>(numberEnd - text.c_str()) + 1 + length + 1;
+    }
+    return records;
+}
+
+int statusForRun(const std::wstring& statuses, size_t run) {
+    std::vector<int> list;
+    size_t start = 0;
+    while (start <= statuses.size()) {
+        size_t comma = statuses.find(L',', start);
+        if (comma == std::wstring::npos)
+            comma = statuses.size();
+        list.push_back(static_cast<int>(std::wcstol(statuses.c_str() + start, nullptr, 10)));
+        start = comma + 1;
+    }
+    return list[run < list.size() ? run : list.size() - 1];
+}
+
+bool listed(const std::wstring& names, const std::wstring& name) {
+    const std::wstring padded = L"," + names + L",";
+    return padded.find(L"," + name + L",") != std::wstring::npos;
+}
+
+// Appends the record under a lock and gives the number of records before it.
+size_t appendRecord(const std::wstring& path, const std::string& record) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        writeOut(STD_ERROR_HANDLE, L"cannot open the record file " + path + L"\r\n");
+        return 0;
+    }
+    OVERLAPPED whole = {};
+    LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    std::string text;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    DWORD written = 0;
+    WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(file);
+    return countRecords(text);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    const std::wstring name = programName();
+
+    wchar_t cwd[MAX_PATH];
+    const DWORD cwdLength = GetCurrentDirectoryW(MAX_PATH, cwd);
+
+    std::string record = field("program", name) + field("cwd", std::wstring(cwd, cwdLength));
+    std::wstring shown = name + L" (stand-in):";
+    for (int i = 1; i < argc; ++i) {
+        record += field("arg", argv[i]);
+        shown += L" [" + std::wstring(argv[i]) + L"]";
+    }
+    for (const wchar_t* variable : {L"ISC_USER", L"ISC_PASSWORD"}) {
+        bool isSet = false;
+        const std::wstring value = environmentValue(variable, &isSet);
+        if (isSet)
+            record += field("env", std::wstring(variable) + L"=" + value);
+    }
+    record += "end\n";
+
+    bool recordSet = false;
+    std::wstring recordPath = environmentValue(L"CORRIGEX_TOOL_RECORD", &recordSet);
+    if (!recordSet)
+        recordPath = L"tool-record.txt";
+    const size_t run = appendRecord(recordPath, record);
+    const int status = statusForRun(environmentValue(L"CORRIGEX_TOOL_EXIT"), run);
+
+    if (status == 0 && argc > 1 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name)) {
+        const HANDLE file = CreateFileW(argv[argc - 1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            const std::string content = "written by the " + toUtf8(name) + " stand-in\r\n";
+            DWORD written = 0;
+            WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+            CloseHandle(file);
+        }
+    }
+
+    shown += L"\r\n";
+    bool outputSet = false;
+    const std::wstring output = environmentValue(L"CORRIGEX_TOOL_OUTPUT", &outputSet);
+    if (outputSet)
+        shown += output + L"\r\n";
+    writeOut(STD_OUTPUT_HANDLE, shown);
+    return status;
+}
