@@ -56,7 +56,7 @@ QByteArray bashToolLines(const std::vector<std::string>& scriptLines, const QByt
             continue;
         line.remove(4, 4);
         const QByteArray variable = QByteArray::fromStdString(console_contract::passwordVariable);
-        line.replace('%' + variable + '%', "\"$" + variable + '"');
+        line.replace("\"%" + variable + "%\"", "\"$" + variable + '"');
         line.replace("%%", "%");
         bash += line + " || " + onFailure + '\n';
     }

@@ -1,6 +1,6 @@
 # Cross-builds 64-bit Windows programs with Debian's mingw-w64 (posix threads) and runs them
 # through tests/windows/with-wine, so ctest can run cross-built test programs under wine:
-#   cmake -S tests/windows -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # Programs with wmain/wWinMain need -municode: add it per target (target_link_options).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -13,8 +13,10 @@ struct ScriptOfStep {
 };
 
 ScriptOfStep scriptOfStep(int step) {
+    // Quoted, so that no character of the password means anything to cmd.exe; cmd still puts
+    // the value in, and the tool gets it as one argument.
     const std::string credentials =
-        "-user {user} -password %" + console_contract::passwordVariable + '%';
+        "-user {user} -password \"%" + console_contract::passwordVariable + "%\"";
     switch (step) {
     case 1:
         return {{"gfix.exe -L " + credentials + " \"{database}\"",
@@ -68,9 +70,9 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
         lines.push_back(line);
         lines.push_back("if errorlevel 1 goto falha");
     }
-    const std::vector<std::string> success = {
-        "Echo.", "Echo " + console_contract::successLine, "Echo.", script.nextStepLine, "pause",
-        "exit /b 0"};
+    const std::vector<std::string> success = {"Echo.", "Echo " + console_contract::successLine,
+                                              "Echo.", script.nextStepLine,
+                                              "pause", "exit /b 0"};
     lines.insert(lines.end(), success.begin(), success.end());
     lines.push_back(":falha");
     lines.push_back("Echo.");

@@ -25,6 +25,9 @@ inline const std::string backupNotCompleted =
 inline const std::string invalidToolUser =
     "A configuração ToolUser contém caracteres inválidos: use apenas letras, dígitos, _ e $.";
 
+inline const std::string invalidToolPassword =
+    "A configuração ToolPassword contém caracteres que o interpretador de comandos não passa às "
+    "ferramentas com segurança: não use aspas (\"), %, caracteres de controle nem \\ no final.";
 inline const std::string databaseOrBackupChangedAfterBackup =
     "A base de dados ou o Backup.gbk foi alterado depois do PASSO 3. Execute o PASSO 3 novamente.";
 inline const std::string programAlreadyOpen = "O CorrigexBase já está aberto nesta pasta.";

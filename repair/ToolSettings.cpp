@@ -2,6 +2,7 @@
 
 #include "ConsoleContract.h"
 #include "Environment.h"
+#include "ScriptEncoding.h"
 
 ToolSettings ToolSettings::fromEnvironment() {
     ToolSettings settings;
@@ -22,4 +23,8 @@ bool isValidToolUser(const std::string& user) {
             return false;
     }
     return true;
+}
+
+bool isValidToolPassword(const std::string& password) {
+    return platform::canPassThroughScriptVariable(password);
 }

@@ -14,3 +14,6 @@ struct ToolSettings {
 
 // 1 to 63 ASCII letters, digits, '_' or '$': a name that needs no quoting in a command line.
 bool isValidToolUser(const std::string& user);
+
+// A password the script's command interpreter hands to the tools whole, whatever it holds.
+bool isValidToolPassword(const std::string& password);

@@ -19,6 +19,10 @@ int main(int argc, char* argv[]) {
         reportError(toQt(messages::invalidToolUser));
         return 2;
     }
+    if (!isValidToolPassword(settings.password)) {
+        reportError(toQt(messages::invalidToolPassword));
+        return 2;
+    }
 
     const std::string workingFolder = platform::currentFolder();
     WorkingFolderClaim::Outcome claimed = WorkingFolderClaim::Outcome::NotClaimable;

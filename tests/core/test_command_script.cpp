@@ -14,9 +14,7 @@ std::string failureBlock(int step, const std::string& shownFirst = std::string()
     return "exit /b 0\r\n"
            ":falha\r\n"
            "Echo.\r\n" +
-           shownFirst +
-           "Echo Ocorreu um erro no \"PASSO " +
-           std::to_string(step) +
+           shownFirst + "Echo Ocorreu um erro no \"PASSO " + std::to_string(step) +
            "\". Verifique as mensagens acima.\r\n"
            "Echo.\r\n"
            "pause\r\n"
@@ -27,7 +25,7 @@ const std::string successBlock = "Echo.\r\n"
                                  "Echo Concluido com sucesso.\r\n"
                                  "Echo.\r\n";
 const std::string check = "if errorlevel 1 goto falha\r\n";
-const std::string cred = " -user root -password %ToolPassword% ";
+const std::string cred = " -user root -password \"%ToolPassword%\" ";
 
 } // namespace
 
@@ -73,7 +71,8 @@ TEST_CASE("line counts") {
 
 TEST_CASE("the restore's page size is the only part of Passo 4 that varies") {
     std::vector<std::string> lines = commandScriptLines(4, "root", "/dados/EMPRESA.GDB", 16384);
-    CHECK(lines.at(2) == "gbak.exe -R -V -P 16384" + cred + "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n");
+    CHECK(lines.at(2) ==
+          "gbak.exe -R -V -P 16384" + cred + "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n");
     lines.at(2) = commandScriptLines(4, "root", "/dados/EMPRESA.GDB").at(2);
     CHECK(lines == commandScriptLines(4, "root", "/dados/EMPRESA.GDB"));
 }
