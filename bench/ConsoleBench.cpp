@@ -123,7 +123,8 @@ std::optional<double> consoleOnce(const Options& options, XWatch& x, const QStri
     qputenv(transcriptVariable.constData(), QFile::encodeName(transcriptPath));
     TranscriptWatch transcript(transcriptPath);
     ProcessConsoleLauncher launcher(
-        {QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")).toStdString(), {}},
+        ConsoleCommand(
+            QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")).toStdString()),
         options.toolPassword.toStdString());
     settleDisk();
     const double started = nowMs();

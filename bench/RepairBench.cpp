@@ -64,7 +64,8 @@ std::optional<double> repairOnce(const Options& options, XWatch& x, const Repair
         return std::nullopt;
     ScriptedWindow window(c.database);
     ProcessConsoleLauncher consoles(
-        {QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")).toStdString(), {}},
+        ConsoleCommand(
+            QDir(options.binFolder).filePath(QStringLiteral("CorrigexConsole")).toStdString()),
         options.toolPassword.toStdString());
     RepairProcedure repair(window, consoles,
                            ToolSettings{"root", options.toolPassword.toStdString()},

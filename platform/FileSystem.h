@@ -13,8 +13,10 @@ namespace platform {
 // The separator of this system's paths.
 #ifdef _WIN32
 inline constexpr char pathSeparator = '\\';
+inline constexpr char pathListSeparator = ';'; // between the folders of PATH
 #else
 inline constexpr char pathSeparator = '/';
+inline constexpr char pathListSeparator = ':';
 #endif
 
 // Something exists at the path and it is not a folder. An empty path is no file.

@@ -19,6 +19,7 @@ struct StartRequest {
     std::string workingFolder;
     EnvironmentChanges addedEnvironment;         // added to (or replacing in) this environment
     std::vector<std::string> removedEnvironment; // names not passed on
+    std::string windowTitle; // Windows: the title of the console it gets; empty, the default
 };
 
 // A program started so that it outlives this process, and not waited for. Its end can be
@@ -58,5 +59,9 @@ bool startAndForget(const StartRequest& request);
 
 // The path of this process's own program file.
 std::string ownProgramPath();
+
+// The system's command interpreter: Windows' cmd.exe (from ComSpec, else the system folder),
+// /bin/sh on POSIX.
+std::string commandInterpreterPath();
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #include "ConsoleLauncher.h"
 
 #include "ConsoleContract.h"
+#include "Environment.h"
+#include "FileSystem.h"
 #include "Messages.h"
 #include "Process.h"
 #include "SystemReason.h"
@@ -11,7 +13,8 @@ namespace {
 
 class ProcessConsoleRun : public ConsoleRun {
 public:
-    ProcessConsoleRun(std::unique_ptr<platform::DetachedProcess> process, const std::string& program)
+    ProcessConsoleRun(std::unique_ptr<platform::DetachedProcess> process,
+                      const std::string& program)
         : process_(std::move(process)) {
         if (!process_->started())
             failure_ = messages::cannotStartConsole(program, reasonText(process_->startError()));
@@ -42,6 +45,13 @@ std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const std::string& scr
     request.arguments.push_back(scriptPath);
     request.workingFolder = workingFolder;
     request.addedEnvironment = {{console_contract::passwordVariable, toolPassword_}};
+    if (!command_.toolFolders.empty()) {
+        std::string path = platform::environmentVariable("PATH").value_or(std::string());
+        for (const std::string& folder : command_.toolFolders)
+            path += (path.empty() ? "" : std::string(1, platform::pathListSeparator)) + folder;
+        request.addedEnvironment.push_back({"PATH", path});
+    }
+    request.windowTitle = command_.windowTitle;
     // No command line refers to it any more; it is not handed on to the tools.
     request.removedEnvironment = {console_contract::retiredBackupPasswordVariable};
     return std::make_shared<ProcessConsoleRun>(platform::DetachedProcess::start(request),

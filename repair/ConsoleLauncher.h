@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One console started on a command script; never waited for, only asked how it is doing.
@@ -29,11 +30,18 @@ public:
                                               const std::string& workingFolder) = 0;
 };
 
-// How a console is started: a program given by its path, and the arguments that come before
-// the script's path.
+// How a console is started: a program given by its path, the arguments that come before the
+// script's path, the folders where the console looks for the tools after those of its PATH, and
+// the title of its window.
 struct ConsoleCommand {
+    explicit ConsoleCommand(std::string program,
+                            std::vector<std::string> argumentsBeforeScript = {})
+        : program(std::move(program)), argumentsBeforeScript(std::move(argumentsBeforeScript)) {}
+
     std::string program;
     std::vector<std::string> argumentsBeforeScript;
+    std::vector<std::string> toolFolders;
+    std::string windowTitle;
 };
 
 // Starts a console program with the tool password in its environment.

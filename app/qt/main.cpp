@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
 
     // Our console program, beside this one: never one found on the PATH or in the working folder.
     const std::string console = fromQt(QCoreApplication::applicationDirPath() + "/CorrigexConsole");
-    ProcessConsoleLauncher consoles({console, {}}, settings.password);
+    ProcessConsoleLauncher consoles(ConsoleCommand(console), settings.password);
     TForm1 Form1(consoles, settings, workingFolder);
     Form1.show();
     return application.exec();

@@ -182,6 +182,10 @@ bool startAndForget(const StartRequest& request) {
 
 namespace platform {
 
+std::string commandInterpreterPath() {
+    return "/bin/sh";
+}
+
 std::string ownProgramPath() {
     std::string path(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());

@@ -45,7 +45,7 @@ QStringList visibleNames(QFileDialog* dialog) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 private:
-    ProcessConsoleLauncher consoles{{CORRIGEX_BIN_DIR "/CorrigexConsole", {}}, "584736"};
+    ProcessConsoleLauncher consoles{ConsoleCommand(CORRIGEX_BIN_DIR "/CorrigexConsole"), "584736"};
 
     QPushButton* step(TForm1& form, int n) {
         return form.findChild<QPushButton*>(QStringLiteral("BitBtn%1").arg(n));

@@ -21,7 +21,7 @@ struct RepairRig {
         std::string program = CORRIGEX_BIN_DIR "/CorrigexConsole";
         std::shared_ptr<ConsoleRun> start(const std::string& script,
                                           const std::string& folder) override {
-            return ProcessConsoleLauncher({program, {}}, "584736").start(script, folder);
+            return ProcessConsoleLauncher(ConsoleCommand(program), "584736").start(script, folder);
         }
     };
 
