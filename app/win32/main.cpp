@@ -1,0 +1,75 @@
+#include "ConsoleContract.h"
+#include "ConsoleLauncher.h"
+#include "FileSystem.h"
+#include "MessageBoxes.h"
+#include "Messages.h"
+#include "Process.h"
+#include "TForm1.h"
+#include "ToolFolders.h"
+#include "ToolSettings.h"
+#include "WorkingFolderClaim.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+namespace {
+
+// cmd.exe on the script in a console window of its own, never waited for; it finds gfix and gbak
+// in the working folder, on the PATH, then in the installed Firebird's folders.
+ConsoleCommand consoleCommand() {
+    ConsoleCommand command(platform::commandInterpreterPath(), {"/d", "/c"});
+    command.toolFolders = platform::firebirdToolFolders();
+    command.windowTitle = console_contract::scriptName;
+    return command;
+}
+
+// The keyboard works in the window as on a dialog: Tab, Enter, Space and Alt+S.
+int runMessageLoop(HWND window) {
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (got == -1)
+            return 1;
+        if (!IsWindow(window) || !IsDialogMessageW(window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    // The buttons of version 6 show the close picture beside "Sair".
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    const ToolSettings settings = ToolSettings::fromEnvironment();
+    if (!isValidToolUser(settings.user)) {
+        reportError(nullptr, messages::invalidToolUser);
+        return 2;
+    }
+    if (!isValidToolPassword(settings.password)) {
+        reportError(nullptr, messages::invalidToolPassword);
+        return 2;
+    }
+
+    const std::string workingFolder = platform::currentFolder();
+    WorkingFolderClaim::Outcome claimed = WorkingFolderClaim::Outcome::NotClaimable;
+    const auto claim = WorkingFolderClaim::claim(workingFolder, &claimed);
+    if (claimed == WorkingFolderClaim::Outcome::HeldByAnotherProgram) {
+        tellInformation(nullptr, messages::programAlreadyOpen);
+        return 1;
+    }
+
+    ProcessConsoleLauncher consoles(consoleCommand(), settings.password);
+    TForm1 Form1(consoles, settings, workingFolder);
+    if (!Form1.create()) {
+        reportError(nullptr, "Não foi possível criar a janela do CorrigexBase");
+        return 3;
+    }
+    Form1.show(show);
+    return runMessageLoop(Form1.handle());
+}
