@@ -1,9 +1,9 @@
 #include "TForm1.h"
 
 #include "FileSystem.h"
+#include "FormControls.h"
 #include "MainWindowParts.h"
 #include "MessageBoxes.h"
-#include "PartControls.h"
 #include "ResourceIds.h"
 #include "Utf16Text.h"
 #include "WindowFont.h"
@@ -75,12 +75,11 @@ void TForm1::show(int how) {
     UpdateWindow(Form1_);
 }
 
-void TForm1::createParts() {
+void TForm1::createControls() {
     font_ = createWindowFont();
-    for (const main_window::Part* description : partsInCreationOrder()) {
+    for (const main_window::Part* description : controlsInCreationOrder()) {
         const int index = static_cast<int>(description - main_window::parts.data());
-        if (const HWND control =
-                createPartControl(Form1_, *description, firstControlId + index, font_))
+        if (const HWND control = createControl(Form1_, *description, firstControlId + index, font_))
             parts_[description->name] = control;
     }
     BitBtn1 = part("BitBtn1");
@@ -134,7 +133,7 @@ LRESULT CALLBACK TForm1::windowProcedure(HWND window, UINT message, WPARAM wPara
 LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        createParts();
+        createControls();
         return 0;
     case WM_SHOWWINDOW:
         if (wParam && !shown_) {

@@ -36,7 +36,7 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void createParts();
+    void createControls();
     HWND part(const char* name) const;
     void handleCommand(HWND control, int notification);
     LRESULT defaultButtonId() const;

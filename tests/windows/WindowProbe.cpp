@@ -121,7 +121,7 @@ const char* partNameOf(HWND window, HWND control) {
     return "none";
 }
 
-int checkParts(HWND window) {
+int checkControls(HWND window) {
     int failures = 0;
     const auto fail = [&failures](const std::string& what) {
         print("FAIL " + what);
@@ -279,7 +279,7 @@ int wmain(int argc, wchar_t* argv[]) {
         return 1;
     }
     if (command == "parts")
-        return checkParts(window);
+        return checkControls(window);
     if (command == "state")
         return printState(window);
     print("usage: window-probe parts | state | box TITLE");

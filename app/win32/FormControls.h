@@ -10,8 +10,8 @@
 // in (the first on top), and that order is both the tab order and which part shows over which:
 // tab stops first in their tab order, then the other controls, the captions, and the bevels,
 // each bevel beneath the smaller ones it may enclose.
-std::vector<const main_window::Part*> partsInCreationOrder();
+std::vector<const main_window::Part*> controlsInCreationOrder();
 
 // The control of one part of the main window, with the window's font; none for the open dialog,
 // which is no window of its own.
-HWND createPartControl(HWND form, const main_window::Part& part, int controlId, HFONT font);
+HWND createControl(HWND form, const main_window::Part& part, int controlId, HFONT font);

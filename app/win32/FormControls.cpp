@@ -1,4 +1,4 @@
-#include "PartControls.h"
+#include "FormControls.h"
 
 #include "ResourceIds.h"
 #include "Utf16Text.h"
@@ -76,7 +76,7 @@ void showClosePicture(HWND button) {
 
 } // namespace
 
-std::vector<const Part*> partsInCreationOrder() {
+std::vector<const Part*> controlsInCreationOrder() {
     std::vector<const Part*> order;
     for (const Part& part : main_window::parts)
         if (part.kind != Kind::OpenDialog)
@@ -93,7 +93,7 @@ std::vector<const Part*> partsInCreationOrder() {
     return order;
 }
 
-HWND createPartControl(HWND form, const Part& part, int controlId, HFONT font) {
+HWND createControl(HWND form, const Part& part, int controlId, HFONT font) {
     const ControlDesign design = controlDesignOf(part);
     if (!design.windowClass)
         return nullptr;
