@@ -124,6 +124,25 @@ bool OperatorSession::typePath(const QString& text) {
     return cleared && typed;
 }
 
+bool OperatorSession::typeText(const QString& text) {
+    bool ok = false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(main_),
+             QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text},
+            &ok);
+    return ok;
+}
+
+bool OperatorSession::pressKeys(const QStringList& keys) {
+    clickOffset_ = transcriptBytes().size();
+    bool ok = false;
+    xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                        QString::number(main_), QStringLiteral("key"), QStringLiteral("--delay"),
+                        QStringLiteral("100")} +
+                keys,
+            &ok);
+    return ok;
+}
+
 bool OperatorSession::clickStep(int step) {
     clickOffset_ = transcriptBytes().size();
     return click(stepButton(step).center().x(), stepButton(step).center().y());

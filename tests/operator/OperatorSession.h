@@ -28,6 +28,9 @@ public:
     qint64 pid() const { return process_.processId(); }
 
     bool typePath(const QString& text);
+    // The keyboard alone, in the main window: text typed where the focus is, keys pressed there.
+    bool typeText(const QString& text);
+    bool pressKeys(const QStringList& keys);
     bool clickStep(int step);
     bool clickSair();
     bool closeMainWindow(); // as a window manager's close box does

@@ -112,6 +112,25 @@ private slots:
         QCOMPARE(session.windowTitles(), QStringList{mainTitle});
     }
 
+    // Everything an operator does with the keyboard only: the path typed, Tab to Passo 1, Enter
+    // on it and on the question's default (Sim), a key in the console, Alt+S.
+    void passo1WithTheKeyboardAlone() {
+        testsupport::WorkingFolder folder;
+        folder.write("EMPRESA.GDB", "db");
+        folder.writeProgram("gfix.exe", "exit 0");
+        OperatorSession session(qt(folder.path()));
+        QVERIFY(session.start());
+        QVERIFY(session.typeText(qt(folder.filePath("EMPRESA.GDB"))));
+        QVERIFY(session.pressKeys(
+            {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+        QVERIFY(session.answer(questionTitle, QStringLiteral("Return")));
+        QVERIFY(session.waitForConsole());
+        QVERIFY(session.finishConsole());
+        QVERIFY(session.consoleText().contains(QLatin1String("Executanto \"PASSO 1\"")));
+        QVERIFY(session.pressKeys({QStringLiteral("alt+s")}));
+        QCOMPARE(session.waitForExit(), 0);
+    }
+
     void toolUserIsRefused_data() {
         QTest::addColumn<QString>("user");
         QTest::newRow("space") << "root admin";

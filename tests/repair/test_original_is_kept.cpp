@@ -9,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -217,9 +216,10 @@ private slots:
             QCOMPARE(st.st_mode & 07777, 0640u);
             QVERIFY(!rig.folder.exists("Temp.gdb"));
         } else {
-            QCOMPARE(rig.window.told,
-                     Texts({messages::cannotKeepOwnerAndPermissions(std::strerror(EPERM)),
-                            messages::originalPreservedAt(temp), messages::stepsDone}));
+            QCOMPARE(
+                rig.window.told,
+                Texts({messages::cannotKeepOwnerAndPermissions(messages::reasons::permissionDenied),
+                       messages::originalPreservedAt(temp), messages::stepsDone}));
             QCOMPARE(rig.folder.read("Temp.gdb"), std::string("the original"));
         }
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), std::string("restored"));
@@ -331,8 +331,8 @@ private slots:
             rig.repair.runStep(step);
             QFAIL("the step went on without a console");
         } catch (const ConsoleStartError& error) {
-            QCOMPARE(error.message(),
-                     messages::cannotStartConsole(rig.consoles.program, std::strerror(ENOENT)));
+            QCOMPARE(error.message(), messages::cannotStartConsole(rig.consoles.program,
+                                                                   messages::reasons::notFound));
         }
         QCOMPARE(rig.window.enabledSteps(), std::to_string(step));
         QCOMPARE(rig.repair.state().lastConsole, before);

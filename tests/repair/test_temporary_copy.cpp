@@ -6,7 +6,6 @@
 
 #include <QtTest>
 
-#include <cstring>
 #include <filesystem>
 
 using Texts = std::vector<std::string>;
@@ -115,7 +114,7 @@ private slots:
         }
         QCOMPARE(rig.window.told,
                  Texts{messages::cannotMoveAsideBecause(rig.folder.filePath("dados/Temp.gdb"),
-                                                        std::strerror(EACCES))});
+                                                        messages::reasons::permissionDenied)});
         QCOMPARE(rig.folder.read("dados/EMPRESA.GDB"), original);
         QCOMPARE(rig.window.enabledSteps(), std::string("4"));
     }
