@@ -22,7 +22,6 @@ QRect stepButton(int step) {
     return QRect(40, 86 + 32 * (step - 1), 113, 25);
 }
 
-const QString mainTitle = QStringLiteral("Corrigex base de dados");
 
 QList<quint64> windowsFound(const QStringList& criteria) {
     QList<quint64> windows;

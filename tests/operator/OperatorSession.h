@@ -75,5 +75,9 @@ private:
 };
 
 inline const QString pausePrompt = QString::fromStdString(console_contract::pausePrompt);
+// The titles of the program's windows: the main one, its boxes, its questions.
+inline const QString mainTitle = QStringLiteral("Corrigex base de dados");
+inline const QString boxTitle = QStringLiteral("Corrigexbase");
+inline const QString questionTitle = QStringLiteral("ATENÇÃO");
 
 } // namespace testsupport

@@ -10,13 +10,13 @@
 #include <sys/wait.h>
 
 namespace fb = firebird_fixture;
+using testsupport::boxTitle;
+using testsupport::mainTitle;
 using testsupport::OperatorSession;
+using testsupport::questionTitle;
 
 namespace {
 
-const QString mainTitle = QStringLiteral("Corrigex base de dados");
-const QString boxTitle = QStringLiteral("Corrigexbase");
-const QString questionTitle = QStringLiteral("ATENÇÃO");
 
 // The exit status of a console whose parent has gone; it is ours to reap, being subreaper.
 int reapedStatus(qint64 pid) {

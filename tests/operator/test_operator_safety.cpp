@@ -8,13 +8,13 @@
 #include <csignal>
 
 namespace fb = firebird_fixture;
+using testsupport::boxTitle;
+using testsupport::mainTitle;
 using testsupport::OperatorSession;
+using testsupport::questionTitle;
 
 namespace {
 
-const QString mainTitle = QStringLiteral("Corrigex base de dados");
-const QString boxTitle = QStringLiteral("Corrigexbase");
-const QString questionTitle = QStringLiteral("ATENÇÃO");
 
 // Stands in for gbak: a backup writes Backup.gbk; a restore leaves half a database and fails.
 const std::string failingRestore = R"sh(for target; do :; done
