@@ -18,8 +18,8 @@
 
 namespace bench {
 
-bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console,
-                   double* promptAtMs) {
+bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console, double* promptAtMs,
+                   const std::function<void()>& atPause) {
     const qint64 pid = console.processId();
     if (pid <= 0)
         return false;
@@ -27,6 +27,8 @@ bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console,
     const bool paused = transcript.waitFor(QByteArray::fromStdString(console_contract::pausePrompt),
                                            pidfd, 60 * 60 * 1000);
     *promptAtMs = nowMs();
+    if (paused && atPause)
+        atPause();
     if (paused) {
         xcb_window_t window = 0;
         for (int i = 0; i < 1000 && window == 0; ++i) {
@@ -110,9 +112,20 @@ ConsoleCase emptyCase() {
     return {{"@Echo off\r\n", "pause\r\n"}, {}, {}};
 }
 
-// Our console on the step's script, from its start to its pause prompt.
+// A console that shows what a tool prints as fast as it can: 200 MB in lines of 100 bytes.
+ConsoleCase fastToolCase() {
+    return {{"@Echo off\r\n", "sh -c \"yes " + std::string(99, 'x') + " | head -c 200000000\"\r\n",
+             "pause\r\n"},
+            {},
+            {}};
+}
+
+enum class Figure { Seconds, PeakMegabytes };
+
+// Our console on the step's script: the seconds from its start to its pause prompt, or its
+// peak resident memory by then.
 std::optional<double> consoleOnce(const Options& options, XWatch& x, const QString& folder,
-                                  const ConsoleCase& c) {
+                                  const ConsoleCase& c, Figure figure = Figure::Seconds) {
     for (const QString& name : c.removeFirst)
         QFile::remove(QDir(folder).filePath(name));
     const QString script =
@@ -131,12 +144,17 @@ std::optional<double> consoleOnce(const Options& options, XWatch& x, const QStri
     const std::shared_ptr<ConsoleRun> run =
         launcher.start(script.toStdString(), folder.toStdString());
     double prompt = 0;
-    const bool paused = finishAtPause(x, transcript, *run, &prompt);
+    std::optional<double> peak;
+    const bool paused = finishAtPause(x, transcript, *run, &prompt,
+                                      [&] { peak = memoryMegabytes("VmHWM", run->processId()); });
     qunsetenv(transcriptVariable.constData());
     if (!paused || run->exitStatus() != 0 || !transcript.text().contains(c.success)) {
-        progress(QStringLiteral("console failed: ") + QString::fromUtf8(transcript.text()));
+        progress(QStringLiteral("console failed: ") +
+                 QString::fromUtf8(transcript.text().right(500)));
         return std::nullopt;
     }
+    if (figure == Figure::PeakMegabytes)
+        return peak;
     return (prompt - started) / 1000.0;
 }
 
@@ -159,6 +177,31 @@ Row measure(const Options& options, XWatch& x, const QString& folder, const Cons
     const Alternated result =
         alternate(options.runs, warmUp, single([&] { return consoleOnce(options, x, folder, c); }),
                   single([&] { return bashOnce(options, folder, c); }));
+    if (!result.error.isEmpty())
+        row.error = result.error;
+    else
+        row.paired = result.quantities[0];
+    return row;
+}
+
+// Peak memory of the console under a tool that prints faster than any window shows, against
+// the console by itself.
+Row fastToolMemory(const Options& options, XWatch& x, const QString& folder) {
+    Row row{QStringLiteral("b. Console peak memory (VmHWM), a tool printing 200 MB"),
+            QStringLiteral("-"),
+            QStringLiteral("MiB"),
+            options.runs,
+            {},
+            0,
+            {}};
+    progress(QStringLiteral("%1, %2 pairs").arg(row.measure).arg(options.runs));
+    const Alternated result =
+        alternate(options.runs, false, single([&] {
+                      return consoleOnce(options, x, folder, fastToolCase(), Figure::PeakMegabytes);
+                  }),
+                  single([&] {
+                      return consoleOnce(options, x, folder, emptyCase(), Figure::PeakMegabytes);
+                  }));
     if (!result.error.isEmpty())
         row.error = result.error;
     else
@@ -190,11 +233,13 @@ std::vector<Row> consoleBench(const Options& options, XWatch& x) {
             stepCase(3, database, {QStringLiteral("ARQUIVO.LOG"), QStringLiteral("Backup.gbk")});
         const ConsoleCase restore = stepCase(4, restored, {QStringLiteral("RESTAURADA.GDB")});
         const QString size = megabytesLabel(sizeMb);
-        if (rows.empty())
+        if (rows.empty()) {
             rows.push_back(measure(options, x, folder, emptyCase(),
                                    QStringLiteral("b. Console by itself: a script of one pause "
                                                   "(bash: `true`)"),
                                    QStringLiteral("-"), 0, true));
+            rows.push_back(fastToolMemory(options, x, folder));
+        }
         rows.push_back(measure(options, x, folder, backup,
                                QStringLiteral("b. Console, Passo 3 (backup)"), size, 1.03, true));
         if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Backup.gbk"))))

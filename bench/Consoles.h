@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ConsoleRun;
@@ -20,9 +21,11 @@ class XWatch;
 
 inline const QByteArray transcriptVariable = QByteArrayLiteral("CORRIGEX_CONSOLE_TRANSCRIPT");
 
-// Waits for the console's final pause prompt and notes when it appeared, then closes the
-// window as an operator may and waits for the console to end. False when no prompt came.
-bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console, double* promptAtMs);
+// Waits for the console's final pause prompt and notes when it appeared, runs atPause, then
+// closes the window as an operator may and waits for the console to end. False when no prompt
+// came.
+bool finishAtPause(XWatch& x, TranscriptWatch& transcript, ConsoleRun& console, double* promptAtMs,
+                   const std::function<void()>& atPause = {});
 
 // The tool lines of a command script as bash lines, each followed by `onFailure` when it fails,
 // as the script's "if errorlevel 1 goto falha" does.

@@ -145,6 +145,16 @@ QString megabytesLabel(int sizeMb) {
     return QStringLiteral("%1 MB").arg(sizeMb);
 }
 
+std::optional<double> memoryMegabytes(const char* field, qint64 pid) {
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return std::nullopt;
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -66,6 +66,8 @@ bool sampleDatabase(const Options& options, const QString& path, int sizeMb, int
 
 QString megabytesLabel(int sizeMb);
 QByteArray readFile(const QString& path);
+// A memory figure of a running process from /proc (VmRSS, VmHWM, ...), in MiB.
+std::optional<double> memoryMegabytes(const char* field, qint64 pid);
 // Writes dirty pages to disk, so one run's writes are not flushed during the next.
 void settleDisk();
 void progress(const QString& text);

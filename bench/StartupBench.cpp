@@ -20,15 +20,6 @@ namespace {
 // Memory is read this long after the map, once the first paint is done.
 constexpr int settleMs = 500;
 
-std::optional<double> residentMegabytes(pid_t pid) {
-    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return std::nullopt;
-}
-
 pid_t spawnWithoutPlatformOverride(const QString& program, const QByteArray& argument) {
     QList<QByteArray> store;
     for (char** e = environ; *e; ++e) {
@@ -69,7 +60,7 @@ std::optional<std::vector<double>> startOnce(XWatch& x, const QString& program,
     const xcb_window_t window = x.waitForMap(pid, pidfd, 20000, &mapped);
     std::optional<double> memory;
     if (window != 0 && !waitForExit(pidfd, settleMs))
-        memory = residentMegabytes(pid);
+        memory = memoryMegabytes("VmRSS", pid);
     endProcess(pid, pidfd);
     if (!memory)
         return std::nullopt;

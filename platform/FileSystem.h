@@ -34,6 +34,7 @@ SystemError moveFileNoReplace(const std::string& from, const std::string& to);
 // Both paths name the same file on disk (not merely the same text).
 bool isSameFile(const std::string& a, const std::string& b);
 
+// Windows: a file is at the path (Windows has no execute permission to test).
 bool isExecutableFile(const std::string& path);
 
 std::string currentFolder();
@@ -70,7 +71,8 @@ bool isInUse(const std::string& path);
 // Up to `count` bytes from the start of the file; none when it cannot be read.
 std::optional<std::string> readStart(const std::string& path, std::size_t count);
 
-// Gives `to` the owner, group and permissions that `from` has.
+// Gives `to` the owner, group and permissions that `from` has. Windows: its DACL and its
+// read-only, hidden and system attributes; the owner stays whoever made `to`.
 SystemError copyOwnerAndPermissions(const std::string& from, const std::string& to);
 
 // When the path itself is a symbolic link (Windows: any reparse point), the full path of the

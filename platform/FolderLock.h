@@ -14,7 +14,8 @@ class FolderLock {
 public:
     enum class Outcome { Taken, HeldElsewhere, Failed };
 
-    // Takes the lock on `name` in `folder`, creating that file when missing.
+    // Takes the lock on `name` in `folder`, creating that file when missing (Windows: the file
+    // goes when the lock is released).
     static std::unique_ptr<FolderLock> take(const std::string& folder, const std::string& name,
                                             Outcome* outcome, SystemError* error = nullptr);
     ~FolderLock();

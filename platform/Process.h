@@ -36,7 +36,7 @@ public:
     SystemError startError() const { return startError_; }
     bool isRunning();
     // The exit status once it ended normally; none while running, after a signal, or when it
-    // never started.
+    // never started. Windows: the exit code however it ended (a crash's too).
     std::optional<int> exitStatus();
     std::int64_t processId() const { return id_; }
     // Becomes readable (POSIX: a pidfd) or signalled (Windows: the process handle) when the

@@ -42,7 +42,9 @@ std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const std::string& scr
     platform::StartRequest request;
     request.program = command_.program;
     request.arguments = command_.argumentsBeforeScript;
-    request.arguments.push_back(scriptPath);
+    request.arguments.push_back(command_.scriptByName
+                                    ? platform::pathInFolder(".", console_contract::scriptName)
+                                    : scriptPath);
     request.workingFolder = workingFolder;
     request.addedEnvironment = {{console_contract::passwordVariable, toolPassword_}};
     if (!command_.toolFolders.empty()) {

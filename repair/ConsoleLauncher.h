@@ -31,8 +31,10 @@ public:
 };
 
 // How a console is started: a program given by its path, the arguments that come before the
-// script's path, the folders where the console looks for the tools after those of its PATH, and
-// the title of its window.
+// script, the folders where the console looks for the tools after those of its PATH, and the
+// title of its window. The script is named by its full path, or (scriptByName) as the file of
+// that name in the working folder, for cmd.exe, which drops the quotes around a path holding
+// & ( ) ^ and then cannot find it.
 struct ConsoleCommand {
     explicit ConsoleCommand(std::string program,
                             std::vector<std::string> argumentsBeforeScript = {})
@@ -42,6 +44,7 @@ struct ConsoleCommand {
     std::vector<std::string> argumentsBeforeScript;
     std::vector<std::string> toolFolders;
     std::string windowTitle;
+    bool scriptByName = false;
 };
 
 // Starts a console program with the tool password in its environment.

@@ -81,6 +81,21 @@ inline std::string cannotStartConsole(const std::string& program, const std::str
     return "Não foi possível iniciar o console \"" + program + "\": " + reason;
 }
 
+// Why a call to the system failed, for the reasons the steps can meet; any other is told in the
+// system's own words.
+namespace reasons {
+inline const std::string alreadyExists = "O arquivo já existe";
+inline const std::string notFound = "Arquivo ou pasta não encontrado";
+inline const std::string noSpace = "Não há espaço livre no disco";
+inline const std::string permissionDenied = "Permissão negada";
+inline const std::string readOnlyFileSystem = "O disco só permite leitura";
+inline const std::string inUse = "O arquivo está em uso por outro programa";
+inline const std::string nameTooLong = "Nome de arquivo longo demais";
+inline const std::string tooManyLinks = "Vínculos demais para o arquivo";
+inline const std::string inputOutput = "Erro de leitura ou gravação no disco";
+inline const std::string quotaExceeded = "A cota de disco foi excedida";
+} // namespace reasons
+
 inline std::string cannotMoveAside(const std::string& tempDbPath) {
     return "Não foi possível mover a base de dados para \"" + tempDbPath +
            "\". Verifique se esse arquivo já existe. O PASSO 4 não foi executado.";

@@ -6,9 +6,12 @@
 #include "QtText.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +163,8 @@ TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, const std::stri
     Bevel6 = part<QFrame>("Bevel6");
     Label6 = part<QLabel>("Label6");
     stepButtons_ = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5};
+    for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
+        button->installEventFilter(this);
 
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
@@ -213,9 +218,27 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+// Qt shows a window again when it comes back from being minimised; the form's show event is
+// its first showing only.
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FormShow();
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+// Enter presses the focused button, as on a dialog; Qt's buttons take only Space outside one.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormShow() {
@@ -231,9 +254,10 @@ QFileDialog* TForm1::openDialog() {
         OpenDialog1 = new QFileDialog(this);
         OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
         OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+        // Shown as its name alone; the pattern stays in the filter.
+        OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
         OpenDialog1->setNameFilter(QStringLiteral("%1 (%2)").arg(
             toQt(main_window::openDialogFilterName), toQt(main_window::openDialogPattern)));
-        OpenDialog1->setDefaultSuffix(toQt(main_window::openDialogPattern).mid(2));
         OpenDialog1->setDirectory(initialFolder_);
     }
     return OpenDialog1;
@@ -243,12 +267,28 @@ void TForm1::SpeedButton1Click() {
     const std::string folder = platform::currentFolder();
     QFileDialog* dialog = openDialog();
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
-        const QString chosen = dialog->selectedFiles().constFirst();
+        const QString chosen = withDatabaseExtension(dialog->selectedFiles().constFirst());
         if (chosen != Edit1->text())
             Edit1->setText(chosen);
         dialog->selectFile(chosen);
     }
     platform::setCurrentFolder(folder);
+}
+
+// A name typed without an extension names the database of that name whose extension is the
+// pattern's in any letter case, as Windows would find it; with none, it gets the extension.
+QString TForm1::withDatabaseExtension(const QString& chosen) {
+    const QFileInfo file(chosen);
+    if (!file.suffix().isEmpty() || file.exists())
+        return chosen;
+    const QString extension = toQt(main_window::openDialogPattern).mid(1); // ".gdb"
+    const QString wanted = file.fileName() + extension;
+    const QStringList names = file.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return file.dir().filePath(name);
+    }
+    return chosen + extension;
 }
 
 void TForm1::Edit1Change() {

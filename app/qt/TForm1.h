@@ -36,12 +36,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
     void SpeedButton1Click();
     void Edit1Change();
     void runStepReportingErrors(int step);
+    static QString withDatabaseExtension(const QString& chosen);
     template <typename Widget> Widget* part(const char* name) const;
 
     QPushButton* BitBtn1;
@@ -67,6 +69,7 @@ private:
     QLabel* Label6;
 
     QString initialFolder_;
+    bool shown_ = false;
     QSocketNotifier* consoleEnd_ = nullptr;
     std::array<QPushButton*, 5> stepButtons_;
     RepairProcedure repair_;

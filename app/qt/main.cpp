@@ -11,6 +11,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    useBrazilianDatesAndTimes();
     QApplication application(argc, argv);
     installBrazilianPortuguese(application);
 

@@ -77,11 +77,18 @@ TEST_CASE("the restore's page size is the only part of Passo 4 that varies") {
     CHECK(lines == commandScriptLines(4, "root", "/dados/EMPRESA.GDB"));
 }
 
-// The path is quoted as one argument, in the script's bytes, and '%' cannot expand.
+// The path is quoted as one argument, in the script's bytes, and '%' cannot expand. The bytes
+// are UTF-8 for our console and code page 850 for cmd.exe on a Brazilian Windows (as under
+// with-wine, whose wine runs in pt_BR).
 TEST_CASE("the path in the script") {
+#ifdef _WIN32
+    const char* const accented = "\"/dados/A\x87\xc6o.gdb\"";
+#else
+    const char* const accented = "\"/dados/A\xc3\xa7\xc3\xa3o.gdb\"";
+#endif
     const std::pair<const char*, const char*> cases[] = {
         {"/meus dados/EMPRESA 2.GDB", "\"/meus dados/EMPRESA 2.GDB\""},
-        {"/dados/Ação.gdb", "\"/dados/A\xc3\xa7\xc3\xa3o.gdb\""},
+        {"/dados/Ação.gdb", accented},
         {"/d/50%ToolPassword%.gdb", "\"/d/50%%ToolPassword%%.gdb\""},
         {"", " \"\"\r\n"},
     };

@@ -1,6 +1,8 @@
+#include "FileSystem.h"
 #include "Files.h"
 #include "Messages.h"
 #include "PathRules.h"
+#include "SymbolicLinks.h"
 
 #include <doctest/doctest.h>
 
@@ -19,15 +21,25 @@ std::string refusal(int step, const std::string& path, const std::string& workin
 
 TEST_CASE("a path longer than the oldest tools take is refused at every step") {
     TempFolder work;
-    const std::string longest = "/" + std::string(250, 'd') + "/a.gdb"; // 257 bytes
-    const std::string fits = longest.substr(0, 251) + ".gdb";           // 255 bytes
-    // 255 characters, but 257 bytes in a script read as UTF-8.
-    const std::string accented = "/" + std::string(249, 'd') + "/Ação";
+    const std::string separator(1, platform::pathSeparator);
+    const std::string longest = separator + std::string(250, 'd') + separator + "a.gdb"; // 257
+    const std::string fits = longest.substr(0, 251) + ".gdb"; // 255 bytes
+    // The bytes are counted in the script's encoding: UTF-8 for our console, code page 850 for
+    // cmd.exe, one byte a letter.
+    const std::string accented = separator + std::string(249, 'd') + separator + "Ação";
+#ifdef _WIN32
+    const std::string tooLong = accented + "s"; // 256 bytes
+    const std::string fitsAccented = accented;  // 255 bytes
+#else
+    const std::string tooLong = accented; // 255 characters, 257 bytes
+    const std::string fitsAccented = separator + std::string(247, 'd') + separator + "Ação";
+#endif
     for (int step = 1; step <= 5; ++step) {
         CAPTURE(step);
         CHECK(refusal(step, longest, work.path()) == messages::pathTooLong);
-        CHECK(refusal(step, accented, work.path()) == messages::pathTooLong);
+        CHECK(refusal(step, tooLong, work.path()) == messages::pathTooLong);
         CHECK(refusal(step, fits, work.path()).empty());
+        CHECK(refusal(step, fitsAccented, work.path()).empty());
     }
 }
 
@@ -51,14 +63,18 @@ TEST_CASE("a path that is a symbolic link is refused where the file is handled")
     TempFolder work;
     TempFolder data;
     REQUIRE(data.write("EMPRESA.GDB", "the database"));
-    fs::create_symlink(data.filePath("EMPRESA.GDB"), work.filePath("atalho.gdb"));
-    const std::string real = fs::canonical(data.filePath("EMPRESA.GDB")).string();
+    if (testsupport::skippedWithoutLink(testsupport::makeSymbolicLink(data.filePath("EMPRESA.GDB"),
+                                                                      work.filePath("atalho.gdb"))))
+        return;
+    const std::string real = fs::canonical(fs::u8path(data.filePath("EMPRESA.GDB"))).u8string();
     for (const int step : {1, 3, 4})
         CHECK(refusal(step, work.filePath("atalho.gdb"), work.path()) ==
               messages::pathIsLink(real));
     // A folder of the path may be a link: the file itself is still where the path says.
-    fs::create_directory_symlink(data.path(), work.filePath("dados"));
-    CHECK(refusal(1, work.filePath("dados/EMPRESA.GDB"), work.path()).empty());
+    REQUIRE(testsupport::makeSymbolicLink(data.path(), work.filePath("dados"), true));
+    CHECK(refusal(1, work.filePath(std::string("dados") + platform::pathSeparator + "EMPRESA.GDB"),
+                  work.path())
+              .empty());
 }
 
 TEST_CASE("a path that cannot be quoted in a script is refused by the steps that run tools") {

@@ -22,7 +22,6 @@ QRect stepButton(int step) {
     return QRect(40, 86 + 32 * (step - 1), 113, 25);
 }
 
-const QString mainTitle = QStringLiteral("Corrigex base de dados");
 
 QList<quint64> windowsFound(const QStringList& criteria) {
     QList<quint64> windows;
@@ -122,6 +121,25 @@ bool OperatorSession::typePath(const QString& text) {
     bool typed = false;
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text}, &typed);
     return cleared && typed;
+}
+
+bool OperatorSession::typeText(const QString& text) {
+    bool ok = false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(main_),
+             QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text},
+            &ok);
+    return ok;
+}
+
+bool OperatorSession::pressKeys(const QStringList& keys) {
+    clickOffset_ = transcriptBytes().size();
+    bool ok = false;
+    xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                        QString::number(main_), QStringLiteral("key"), QStringLiteral("--delay"),
+                        QStringLiteral("100")} +
+                keys,
+            &ok);
+    return ok;
 }
 
 bool OperatorSession::clickStep(int step) {

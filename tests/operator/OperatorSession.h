@@ -28,6 +28,9 @@ public:
     qint64 pid() const { return process_.processId(); }
 
     bool typePath(const QString& text);
+    // The keyboard alone, in the main window: text typed where the focus is, keys pressed there.
+    bool typeText(const QString& text);
+    bool pressKeys(const QStringList& keys);
     bool clickStep(int step);
     bool clickSair();
     bool closeMainWindow(); // as a window manager's close box does
@@ -72,5 +75,9 @@ private:
 };
 
 inline const QString pausePrompt = QString::fromStdString(console_contract::pausePrompt);
+// The titles of the program's windows: the main one, its boxes, its questions.
+inline const QString mainTitle = QStringLiteral("Corrigex base de dados");
+inline const QString boxTitle = QStringLiteral("Corrigexbase");
+inline const QString questionTitle = QStringLiteral("ATENÇÃO");
 
 } // namespace testsupport

@@ -10,13 +10,13 @@
 #include <sys/wait.h>
 
 namespace fb = firebird_fixture;
+using testsupport::boxTitle;
+using testsupport::mainTitle;
 using testsupport::OperatorSession;
+using testsupport::questionTitle;
 
 namespace {
 
-const QString mainTitle = QStringLiteral("Corrigex base de dados");
-const QString boxTitle = QStringLiteral("Corrigexbase");
-const QString questionTitle = QStringLiteral("ATENÇÃO");
 
 // The exit status of a console whose parent has gone; it is ours to reap, being subreaper.
 int reapedStatus(qint64 pid) {
@@ -110,6 +110,25 @@ private slots:
         QVERIFY(session.finishConsole());
         QVERIFY(session.consoleText().contains(QLatin1String("Executanto \"PASSO 2\"")));
         QCOMPARE(session.windowTitles(), QStringList{mainTitle});
+    }
+
+    // Everything an operator does with the keyboard only: the path typed, Tab to Passo 1, Enter
+    // on it and on the question's default (Sim), a key in the console, Alt+S.
+    void passo1WithTheKeyboardAlone() {
+        testsupport::WorkingFolder folder;
+        folder.write("EMPRESA.GDB", "db");
+        folder.writeProgram("gfix.exe", "exit 0");
+        OperatorSession session(qt(folder.path()));
+        QVERIFY(session.start());
+        QVERIFY(session.typeText(qt(folder.filePath("EMPRESA.GDB"))));
+        QVERIFY(session.pressKeys(
+            {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+        QVERIFY(session.answer(questionTitle, QStringLiteral("Return")));
+        QVERIFY(session.waitForConsole());
+        QVERIFY(session.finishConsole());
+        QVERIFY(session.consoleText().contains(QLatin1String("Executanto \"PASSO 1\"")));
+        QVERIFY(session.pressKeys({QStringLiteral("alt+s")}));
+        QCOMPARE(session.waitForExit(), 0);
     }
 
     void toolUserIsRefused_data() {

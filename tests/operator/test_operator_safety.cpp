@@ -1,6 +1,7 @@
 #include "FirebirdFixture.h"
 #include "OperatorSession.h"
 #include "QtTestPrinting.h"
+#include "StandInTools.h"
 
 #include <QDir>
 #include <QtTest>
@@ -8,20 +9,13 @@
 #include <csignal>
 
 namespace fb = firebird_fixture;
+using testsupport::boxTitle;
+using testsupport::mainTitle;
 using testsupport::OperatorSession;
+using testsupport::questionTitle;
 
 namespace {
 
-const QString mainTitle = QStringLiteral("Corrigex base de dados");
-const QString boxTitle = QStringLiteral("Corrigexbase");
-const QString questionTitle = QStringLiteral("ATENÇÃO");
-
-// Stands in for gbak: a backup writes Backup.gbk; a restore leaves half a database and fails.
-const std::string failingRestore = R"sh(for target; do :; done
-case " $* " in
-*" -B "*) echo backup > Backup.gbk; echo log > ARQUIVO.LOG; exit 0 ;;
-esac
-printf part > "$target"; exit 2)sh";
 
 QStringList filesIn(const std::string& folder) {
     QStringList files = QDir(qt(folder)).entryList(QDir::Files);
@@ -80,7 +74,8 @@ private slots:
         testsupport::WorkingFolder folder;
         folder.write("EMPRESA.GDB", "the original");
         folder.writeProgram("gfix.exe", "exit 0");
-        folder.writeProgram("gbak.exe", failingRestore);
+        folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        folder.write("restore.mode", "partial");
         OperatorSession session(qt(folder.path()));
         QVERIFY(session.start());
         QVERIFY(session.typePath(qt(folder.filePath("EMPRESA.GDB"))));

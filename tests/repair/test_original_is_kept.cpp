@@ -4,12 +4,12 @@
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
 #include "SmallFileSystem.h"
+#include "StandInTools.h"
 #include "WithoutCapability.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
 
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -26,18 +26,6 @@ std::string digest(const std::string& path) {
         .toHex()
         .toStdString();
 }
-
-// Stands in for gbak where the test chooses the outcome: a backup writes Backup.gbk; a restore
-// writes the database path and exits as "restore.mode" says.
-const std::string fakeGbak = R"sh(for target; do :; done
-case " $* " in
-*" -B "*) echo backup > Backup.gbk; echo log > ARQUIVO.LOG; exit 0 ;;
-esac
-case "$(cat restore.mode)" in
-complete) printf restored > "$target"; exit 0 ;;
-partial) printf part > "$target"; exit 2 ;;
-esac
-exit 2)sh";
 
 } // namespace
 
@@ -141,7 +129,7 @@ private slots:
 
     void aTakenFailedRestoreNameIsNeverReplaced() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.write("restore.mode", "partial");
         rig.folder.write("EMPRESA.GDB", "the original");
         rig.folder.write("EMPRESA.GDB.restauracao-falhou", "an earlier failed restore");
@@ -190,7 +178,7 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root can make a database another user's");
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.write("restore.mode", "complete");
         rig.folder.write("EMPRESA.GDB", "the original");
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
@@ -217,9 +205,10 @@ private slots:
             QCOMPARE(st.st_mode & 07777, 0640u);
             QVERIFY(!rig.folder.exists("Temp.gdb"));
         } else {
-            QCOMPARE(rig.window.told,
-                     Texts({messages::cannotKeepOwnerAndPermissions(std::strerror(EPERM)),
-                            messages::originalPreservedAt(temp), messages::stepsDone}));
+            QCOMPARE(
+                rig.window.told,
+                Texts({messages::cannotKeepOwnerAndPermissions(messages::reasons::permissionDenied),
+                       messages::originalPreservedAt(temp), messages::stepsDone}));
             QCOMPARE(rig.folder.read("Temp.gdb"), std::string("the original"));
         }
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), std::string("restored"));
@@ -228,7 +217,7 @@ private slots:
     // The path edited and Passo 1 run on another database while the original is aside.
     void theOriginalAsideIsNeverForgotten() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.writeProgram("gfix.exe", "exit 0");
         rig.folder.write("restore.mode", "partial");
         rig.folder.write("EMPRESA.GDB", "the original");
@@ -318,7 +307,7 @@ private slots:
     void consoleThatCannotStartIsReported() {
         QFETCH(int, step);
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.write("EMPRESA.GDB", "the original");
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
         rig.window.setEnabledSteps("3");
@@ -331,8 +320,8 @@ private slots:
             rig.repair.runStep(step);
             QFAIL("the step went on without a console");
         } catch (const ConsoleStartError& error) {
-            QCOMPARE(error.message(),
-                     messages::cannotStartConsole(rig.consoles.program, std::strerror(ENOENT)));
+            QCOMPARE(error.message(), messages::cannotStartConsole(rig.consoles.program,
+                                                                   messages::reasons::notFound));
         }
         QCOMPARE(rig.window.enabledSteps(), std::to_string(step));
         QCOMPARE(rig.repair.state().lastConsole, before);

@@ -8,7 +8,6 @@
 
 #include <QtTest>
 
-#include <cstring>
 #include <filesystem>
 #include <numeric>
 
@@ -90,14 +89,16 @@ private slots:
 
     void unwritableScriptIsReportedAndRetried_data() {
         QTest::addColumn<std::string>("cause");
-        QTest::addColumn<int>("error");
-        QTest::newRow("full disk") << std::string("full") << ENOSPC;
-        QTest::newRow("read-only folder") << std::string("folder") << EACCES;
-        QTest::newRow("read-only script") << std::string("script") << EACCES;
+        QTest::addColumn<std::string>("reason");
+        QTest::newRow("full disk") << std::string("full") << messages::reasons::noSpace;
+        QTest::newRow("read-only folder")
+            << std::string("folder") << messages::reasons::permissionDenied;
+        QTest::newRow("read-only script")
+            << std::string("script") << messages::reasons::permissionDenied;
     }
     void unwritableScriptIsReportedAndRetried() {
         QFETCH(std::string, cause);
-        QFETCH(int, error);
+        QFETCH(std::string, reason);
         testsupport::SmallFileSystem disk(64 * 1024);
         if (cause == "full" && !disk.isMounted())
             QSKIP("no file system of our own can be mounted here (not root?)");
@@ -123,8 +124,7 @@ private slots:
                 rig.repair.runStep(2);
                 QFAIL("the step went on without its script");
             } catch (const ScriptWriteError& failure) {
-                QCOMPARE(failure.message(),
-                         "Não foi possível gravar comand.bat: " + std::string(strerror(error)));
+                QCOMPARE(failure.message(), "Não foi possível gravar comand.bat: " + reason);
             }
         }
         QCOMPARE(rig.window.enabledSteps(), std::string("13"));

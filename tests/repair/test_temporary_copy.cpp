@@ -2,28 +2,16 @@
 #include "Messages.h"
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
+#include "StandInTools.h"
 #include "WithoutCapability.h"
 
 #include <QtTest>
 
-#include <cstring>
 #include <filesystem>
 
 using Texts = std::vector<std::string>;
 
 namespace {
-
-// Stands in for gbak: a backup writes Backup.gbk and ARQUIVO.LOG and exits with the code in
-// "backup.exit"; a restore does what "restore.mode" says to the database path.
-const std::string fakeGbak = R"sh(for target; do :; done
-case " $* " in
-*" -B "*) echo backup > Backup.gbk; echo log > ARQUIVO.LOG; exit "$(cat backup.exit 2>/dev/null || echo 0)" ;;
-esac
-case "$(cat restore.mode)" in
-complete) printf restored > "$target"; exit 0 ;;
-partial) printf part > "$target"; exit 2 ;;
-*) exit 2 ;;
-esac)sh";
 
 const std::string original = "the original database, byte for byte";
 
@@ -34,7 +22,7 @@ class TestTemporaryCopy : public QObject {
 
     // A rig whose repair has run Passo 3 on EMPRESA.GDB, its backup ending with `backupExit`.
     static void backedUp(RepairRig& rig, int backupExit = 0) {
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.write("backup.exit", std::to_string(backupExit));
         rig.folder.write("EMPRESA.GDB", original);
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
@@ -102,7 +90,7 @@ private slots:
     // Any reason but a file in the way is named as it is.
     void passo4NamesWhyTheMoveFailed() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.write("dados/EMPRESA.GDB", original);
         rig.window.path = rig.folder.filePath("dados/EMPRESA.GDB");
         rig.runStepToEnd(3);
@@ -115,14 +103,14 @@ private slots:
         }
         QCOMPARE(rig.window.told,
                  Texts{messages::cannotMoveAsideBecause(rig.folder.filePath("dados/Temp.gdb"),
-                                                        std::strerror(EACCES))});
+                                                        messages::reasons::permissionDenied)});
         QCOMPARE(rig.folder.read("dados/EMPRESA.GDB"), original);
         QCOMPARE(rig.window.enabledSteps(), std::string("4"));
     }
 
     void databaseNamedTempIsNeverMovedOrDeleted() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", fakeGbak);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
         rig.folder.write("restore.mode", "complete");
         rig.folder.write("Temp.gdb", original);
         rig.window.path = rig.folder.filePath("Temp.gdb");

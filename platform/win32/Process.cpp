@@ -1,0 +1,233 @@
+#include "Process.h"
+
+#include "Environment.h"
+#include "FileSystem.h"
+#include "LastError.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Windows compares environment names without regard to case, in Unicode order.
+bool sameName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool nameBefore(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+}
+
+struct Variable {
+    std::wstring name;
+    std::wstring entry; // name=value
+};
+
+// The names of drives' current folders ("=C:") begin with '='; the name ends at the next one.
+std::wstring nameOf(const std::wstring& entry) {
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+std::vector<Variable> ownEnvironment() {
+    std::vector<Variable> variables;
+    wchar_t* const block = GetEnvironmentStringsW();
+    if (!block)
+        return variables;
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1)
+        variables.push_back({nameOf(entry), entry});
+    FreeEnvironmentStringsW(block);
+    return variables;
+}
+
+// This process's environment with the request's changes, as the sorted block CreateProcessW
+// takes; none when a name or value is not UTF-8.
+std::optional<std::wstring> environmentBlock(const StartRequest& request) {
+    std::vector<Variable> variables = ownEnvironment();
+    const auto drop = [&variables](const std::wstring& name) {
+        variables.erase(
+            std::remove_if(variables.begin(), variables.end(),
+                           [&name](const Variable& v) { return sameName(v.name, name); }),
+            variables.end());
+    };
+    for (const std::string& removed : request.removedEnvironment) {
+        const std::optional<std::wstring> name = wide::fromUtf8(removed);
+        if (!name)
+            return std::nullopt;
+        drop(*name);
+    }
+    for (const auto& [added, value] : request.addedEnvironment) {
+        const std::optional<std::wstring> name = wide::fromUtf8(added);
+        const std::optional<std::wstring> text = wide::fromUtf8(value);
+        if (!name || !text)
+            return std::nullopt;
+        drop(*name);
+        variables.push_back({*name, *name + L'=' + *text});
+    }
+    std::stable_sort(variables.begin(), variables.end(), [](const Variable& a, const Variable& b) {
+        return nameBefore(a.name, b.name);
+    });
+    std::wstring block;
+    for (const Variable& v : variables)
+        block += v.entry + L'\0';
+    block += L'\0';
+    if (variables.empty())
+        block += L'\0';
+    return block;
+}
+
+// One argument as the Microsoft C runtime splits a command line: quoted when it holds a space,
+// a tab or a quote, or is empty; a quote escaped, and the backslashes before a quote or the
+// closing quote doubled.
+void appendArgument(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"')
+            line.append(backslashes * 2 + 1, L'\\');
+        else
+            line.append(backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+struct Started {
+    PROCESS_INFORMATION information{};
+    DWORD error = ERROR_SUCCESS;
+};
+
+Started createProcess(const StartRequest& request) {
+    Started started;
+    const std::optional<std::wstring> program = wide::fromUtf8(request.program);
+    const std::optional<std::wstring> folder = wide::fromUtf8(request.workingFolder);
+    const std::optional<std::wstring> title = wide::fromUtf8(request.windowTitle);
+    const std::optional<std::wstring> environment = environmentBlock(request);
+    if (!program || !folder || !title || !environment) {
+        started.error = ERROR_NO_UNICODE_TRANSLATION;
+        return started;
+    }
+    if (program->empty()) {
+        started.error = ERROR_FILE_NOT_FOUND;
+        return started;
+    }
+    // The program's own name is read up to its closing quote, with no backslash rules; a path
+    // cannot hold a quote.
+    std::wstring commandLine = L'"' + *program + L'"';
+    for (const std::string& argument : request.arguments) {
+        const std::optional<std::wstring> text = wide::fromUtf8(argument);
+        if (!text) {
+            started.error = ERROR_NO_UNICODE_TRANSLATION;
+            return started;
+        }
+        commandLine += L' ';
+        appendArgument(commandLine, *text);
+    }
+    std::wstring windowTitle = *title;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    startup.lpTitle = windowTitle.empty() ? nullptr : windowTitle.data();
+    std::wstring environmentCopy = *environment;
+    // The program by its path: lpApplicationName is never looked up on the PATH.
+    if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT, environmentCopy.data(),
+                        folder->empty() ? nullptr : folder->c_str(), &startup,
+                        &started.information))
+        started.error = static_cast<DWORD>(lastError().code);
+    return started;
+}
+
+} // namespace
+
+std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& request) {
+    std::unique_ptr<DetachedProcess> process(new DetachedProcess());
+    const Started started = createProcess(request);
+    if (started.error != ERROR_SUCCESS) {
+        process->startError_ = {static_cast<int>(started.error)};
+        return process;
+    }
+    CloseHandle(started.information.hThread);
+    process->id_ = started.information.dwProcessId;
+    process->endHandle_ = reinterpret_cast<std::intptr_t>(started.information.hProcess);
+    return process;
+}
+
+DetachedProcess::~DetachedProcess() {
+    if (endHandle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(endHandle_));
+}
+
+// The exit code is read only once the handle says the process ended, so that a program that
+// ends with 259 is not taken for one still running (STILL_ACTIVE).
+void DetachedProcess::poll() {
+    if (id_ <= 0 || ended_ || endHandle_ == -1)
+        return;
+    const HANDLE handle = reinterpret_cast<HANDLE>(endHandle_);
+    const DWORD waited = WaitForSingleObject(handle, 0);
+    if (waited == WAIT_TIMEOUT)
+        return;
+    ended_ = true;
+    DWORD code = 0;
+    if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code))
+        status_ = static_cast<int>(code);
+}
+
+bool DetachedProcess::isRunning() {
+    poll();
+    return id_ > 0 && !ended_;
+}
+
+std::optional<int> DetachedProcess::exitStatus() {
+    poll();
+    return status_;
+}
+
+bool startAndForget(const StartRequest& request) {
+    const Started started = createProcess(request);
+    if (started.error != ERROR_SUCCESS)
+        return false;
+    CloseHandle(started.information.hThread);
+    CloseHandle(started.information.hProcess);
+    return true;
+}
+
+std::string ownProgramPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::string();
+        if (length < path.size())
+            return wide::toUtf8(path.data(), length);
+        path.resize(path.size() * 2); // cut short: a longer buffer
+    }
+}
+
+std::string commandInterpreterPath() {
+    const std::optional<std::string> comSpec = environmentVariable("ComSpec");
+    if (comSpec && fileExists(*comSpec))
+        return *comSpec;
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    return wide::toUtf8(system, length < MAX_PATH ? length : 0) + "\\cmd.exe";
+}
+
+} // namespace platform
