@@ -16,11 +16,13 @@
 namespace {
 
 // cmd.exe on the script in a console window of its own, never waited for; it finds gfix and gbak
-// in the working folder, on the PATH, then in the installed Firebird's folders.
+// in the working folder, on the PATH, then in the installed Firebird's folders. The script goes
+// by its name: cmd loses a quoted path holding & ( ) ^.
 ConsoleCommand consoleCommand() {
     ConsoleCommand command(platform::commandInterpreterPath(), {"/d", "/c"});
     command.toolFolders = platform::firebirdToolFolders();
     command.windowTitle = console_contract::scriptName;
+    command.scriptByName = true;
     return command;
 }
 
