@@ -31,6 +31,8 @@ inline const std::string invalidToolPassword =
 inline const std::string databaseOrBackupChangedAfterBackup =
     "A base de dados ou o Backup.gbk foi alterado depois do PASSO 3. Execute o PASSO 3 novamente.";
 inline const std::string programAlreadyOpen = "O CorrigexBase já está aberto nesta pasta.";
+inline const std::string windowCannotBeCreated = "Não foi possível criar a janela do CorrigexBase";
+inline const std::string unexpectedError = "Erro inesperado";
 inline const std::string pathTooLong =
     "O caminho da base de dados é longo demais para as ferramentas do Firebird (máximo de 255 "
     "caracteres).";

@@ -4,6 +4,7 @@
 #include "FormControls.h"
 #include "MainWindowParts.h"
 #include "MessageBoxes.h"
+#include "Messages.h"
 #include "ResourceIds.h"
 #include "Utf16Text.h"
 #include "WindowFont.h"
@@ -125,7 +126,7 @@ LRESULT CALLBACK TForm1::windowProcedure(HWND window, UINT message, WPARAM wPara
     } catch (const std::exception& error) {
         reportError(window, exceptionText(error));
     } catch (...) {
-        reportError(window, "Erro inesperado");
+        reportError(window, messages::unexpectedError);
     }
     return 0;
 }

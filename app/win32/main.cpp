@@ -69,7 +69,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     ProcessConsoleLauncher consoles(consoleCommand(), settings.password);
     TForm1 Form1(consoles, settings, workingFolder);
     if (!Form1.create()) {
-        reportError(nullptr, "Não foi possível criar a janela do CorrigexBase");
+        reportError(nullptr, messages::windowCannotBeCreated);
         return 3;
     }
     Form1.show(show);
