@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "BrazilianDates.h"
 #include "FileSystem.h"
 #include "MainWindowParts.h"
 #include "MessageBoxes.h"
@@ -259,6 +260,7 @@ QFileDialog* TForm1::openDialog() {
         OpenDialog1->setNameFilter(QStringLiteral("%1 (%2)").arg(
             toQt(main_window::openDialogFilterName), toQt(main_window::openDialogPattern)));
         OpenDialog1->setDirectory(initialFolder_);
+        showDatesInBrazilianPortuguese(OpenDialog1);
     }
     return OpenDialog1;
 }

@@ -39,10 +39,6 @@ public:
 
 } // namespace
 
-void useBrazilianDatesAndTimes() {
-    qputenv("LC_TIME", "pt_BR.UTF-8");
-}
-
 void installBrazilianPortuguese(QCoreApplication& application) {
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     QLocale::setDefault(brazil);

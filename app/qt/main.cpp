@@ -11,7 +11,6 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    useBrazilianDatesAndTimes();
     QApplication application(argc, argv);
     installBrazilianPortuguese(application);
 
