@@ -40,7 +40,7 @@ std::string exceptionText(const std::exception& error) {
     // Our own errors are UTF-8; the library's are in the system's code page.
     if (const auto* stepError = dynamic_cast<const StepError*>(&error))
         return stepError->message();
-    return utf8(utf16(error.what(), CP_ACP));
+    return utf8FromAnsi(error.what());
 }
 
 } // namespace
