@@ -68,10 +68,17 @@ findMainWindow() {
     fi
 }
 # A click at a place in the main window's client area, the window brought up first: a console
-# window covers the step buttons.
+# window covers the step buttons, and may come up (again) as it starts.
 click() {
-    xdotool windowraise "$window"
-    xdotool mousemove --window "$window" $((left + $1)) $((top + $2)) click 1
+    local under
+    for _ in $(seq 20); do
+        xdotool windowraise "$window"
+        under=$(xdotool mousemove --window "$window" $((left + $1)) $((top + $2)) \
+            getmouselocation --shell | sed -n 's/^WINDOW=//p')
+        [ "$under" = "$window" ] && { xdotool click 1; return; }
+        sleep 0.1
+    done
+    fail "another window covers the main window at $1,$2"
 }
 # A step's button, at its designed place.
 clickStep() { click 96 $((98 + 32 * ($1 - 1))); }
