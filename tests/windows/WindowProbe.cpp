@@ -2,11 +2,14 @@
 //   window-probe parts         checks the main window against the shared description
 //   window-probe state         the main window's step buttons, focus and path box
 //   window-probe box TITLE     a message box: its text, buttons, default button, icon, placement
+//   window-probe console       the text on the screen of the console cmd.exe runs in
 // Output is UTF-8, one "key value" a line; the exit status is 1 when the window is missing (and
 // for `parts`, when it differs from the description).
 #include "MainWindowParts.h"
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -267,12 +270,61 @@ int printBox(const std::string& title) {
     return 0;
 }
 
+// The screen of the first cmd.exe's console, one line a row without trailing spaces, up to the
+// last row that holds text. Read by attaching to that console, which this program may share.
+int printConsole() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::vector<DWORD> shells;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"cmd.exe") == 0)
+            shells.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    FreeConsole();
+    for (const DWORD shell : shells) {
+        if (!AttachConsole(shell))
+            continue;
+        const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        CONSOLE_SCREEN_BUFFER_INFO info = {};
+        if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
+            FreeConsole();
+            continue;
+        }
+        std::vector<std::string> rows;
+        std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+        for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+            DWORD read = 0;
+            ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, COORD{0, y}, &read);
+            const std::wstring line = row.substr(0, read);
+            const size_t end = line.find_last_not_of(L' ');
+            rows.push_back(end == std::wstring::npos ? "" : utf8(line.substr(0, end + 1)));
+        }
+        CloseHandle(screen);
+        FreeConsole();
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        std::string text;
+        for (const std::string& line : rows)
+            text += line + "\n";
+        DWORD written = 0;
+        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
     const std::string command = argc > 1 ? utf8(argv[1]) : "";
     if (command == "box" && argc > 2)
         return printBox(utf8(argv[2]));
+    if (command == "console")
+        return printConsole();
     const HWND window = mainWindow();
     if (!window) {
         print("no window");
@@ -282,6 +334,6 @@ int wmain(int argc, wchar_t* argv[]) {
         return checkControls(window);
     if (command == "state")
         return printState(window);
-    print("usage: window-probe parts | state | box TITLE");
+    print("usage: window-probe parts | state | box TITLE | console");
     return 2;
 }

@@ -31,8 +31,7 @@ inline std::wstring fromUtf8(const std::string& text) {
 
 // A console gets UTF-16 (WriteConsoleW), or accents come out garbled. Redirected output gets the
 // console's code page, as a narrow-output Windows tool would give, so that `type` shows it right.
-inline void writeOut(DWORD handleId, const std::wstring& text) {
-    const HANDLE out = GetStdHandle(handleId);
+inline void writeText(HANDLE out, const std::wstring& text) {
     if (out == nullptr || out == INVALID_HANDLE_VALUE || text.empty())
         return;
     DWORD mode = 0;
@@ -50,6 +49,10 @@ inline void writeOut(DWORD handleId, const std::wstring& text) {
     WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
                         nullptr, nullptr);
     WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+inline void writeOut(DWORD handleId, const std::wstring& text) {
+    writeText(GetStdHandle(handleId), text);
 }
 
 inline std::wstring environmentValue(const wchar_t* name, bool* isSet = nullptr) {

@@ -20,6 +20,12 @@
 //   CORRIGEX_TOOL_WRITE_LAST  names of the programs ("gbak" or "gfix,gbak") that, when their
 //                             status is 0, write a small file at their last argument: the backup
 //                             of gbak -b, the database of gbak -c.
+//   CORRIGEX_TOOL_WRITE_PART  names of the programs that, when their status is not 0, write part
+//                             of a file at their last argument, as a restore that fails half-way.
+//
+// As gbak does with -Y <file> (any letter case), the gbak stand-in writes what it would print
+// into that file, which must not exist yet (else it says so and exits with 1), in the console's
+// code page as a narrow-output tool would.
 #include "ConsoleText.h"
 
 #include <cstdlib>
@@ -30,6 +36,7 @@ using corrigex_tools::environmentValue;
 using corrigex_tools::programName;
 using corrigex_tools::toUtf8;
 using corrigex_tools::writeOut;
+using corrigex_tools::writeText;
 
 namespace {
 
@@ -101,6 +108,26 @@ size_t appendRecord(const std::wstring& path, const std::string& record) {
     return countRecords(text);
 }
 
+void writeFile(const wchar_t* path, const std::string& content) {
+    const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The file named after gbak's -Y, or none.
+const wchar_t* logFileOf(const std::wstring& name, int argc, wchar_t* argv[]) {
+    if (name != L"gbak")
+        return nullptr;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (_wcsicmp(argv[i], L"-Y") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -128,24 +155,30 @@ int wmain(int argc, wchar_t* argv[]) {
     if (!recordSet)
         recordPath = L"tool-record.txt";
     const size_t run = appendRecord(recordPath, record);
-    const int status = statusForRun(environmentValue(L"CORRIGEX_TOOL_EXIT"), run);
-
-    if (status == 0 && argc > 1 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name)) {
-        const HANDLE file = CreateFileW(argv[argc - 1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            const std::string content = "written by the " + toUtf8(name) + " stand-in\r\n";
-            DWORD written = 0;
-            WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-            CloseHandle(file);
-        }
-    }
+    int status = statusForRun(environmentValue(L"CORRIGEX_TOOL_EXIT"), run);
 
     shown += L"\r\n";
     bool outputSet = false;
     const std::wstring output = environmentValue(L"CORRIGEX_TOOL_OUTPUT", &outputSet);
     if (outputSet)
         shown += output + L"\r\n";
-    writeOut(STD_OUTPUT_HANDLE, shown);
+    if (const wchar_t* log = logFileOf(name, argc, argv)) {
+        const HANDLE file = CreateFileW(log, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            writeOut(STD_OUTPUT_HANDLE, name + L" (stand-in): the log " + log + L" exists\r\n");
+            return 1;
+        }
+        writeText(file, shown);
+        CloseHandle(file);
+    } else {
+        writeOut(STD_OUTPUT_HANDLE, shown);
+    }
+
+    const std::string by = " by the " + toUtf8(name) + " stand-in";
+    if (argc > 1 && status == 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name))
+        writeFile(argv[argc - 1], "written" + by + "\r\n");
+    if (argc > 1 && status != 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_PART"), name))
+        writeFile(argv[argc - 1], "part of a file written" + by + " before it failed");
     return status;
 }
