@@ -4,7 +4,8 @@
 
 #include <string>
 
-// The tests' UTF-8 names as Windows' W calls take them, and back.
+// The tests' UTF-8 names as Windows' W calls take them, and back: the tests and their tools keep
+// their own conversion rather than the one of the platform layer they check.
 namespace wintest {
 
 inline std::wstring wide(const std::string& text) {

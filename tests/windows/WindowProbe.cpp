@@ -6,6 +6,7 @@
 // Output is UTF-8, one "key value" a line; the exit status is 1 when the window is missing (and
 // for `parts`, when it differs from the description).
 #include "MainWindowParts.h"
+#include "WideNames.h"
 
 #include <windows.h>
 
@@ -21,27 +22,8 @@ namespace {
 using main_window::Kind;
 using main_window::Part;
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
-}
-
-std::wstring utf16(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        size);
-    return result;
-}
+using wintest::utf8;
+using wintest::wide;
 
 void print(const std::string& line) {
     const std::string text = line + "\n";
@@ -90,7 +72,7 @@ std::string rectText(const RECT& r) {
 }
 
 HWND mainWindow() {
-    return FindWindowW(L"TForm1", utf16(main_window::caption).c_str());
+    return FindWindowW(L"TForm1", wide(main_window::caption).c_str());
 }
 
 const char* classFor(Kind kind) {
@@ -231,7 +213,7 @@ int printState(HWND window) {
 }
 
 int printBox(const std::string& title) {
-    const HWND box = FindWindowW(L"#32770", utf16(title).c_str());
+    const HWND box = FindWindowW(L"#32770", wide(title).c_str());
     if (!box) {
         print("no box");
         return 1;
@@ -278,7 +260,8 @@ int printConsole() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
         if (_wcsicmp(entry.szExeFile, L"cmd.exe") == 0)
             shells.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
@@ -286,9 +269,9 @@ int printConsole() {
     for (const DWORD shell : shells) {
         if (!AttachConsole(shell))
             continue;
-        const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
+        const HANDLE screen =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         CONSOLE_SCREEN_BUFFER_INFO info = {};
         if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
             FreeConsole();

@@ -1,5 +1,7 @@
-// Text helpers shared by the test tools: UTF-8/UTF-16 conversion and console output.
+// Text helpers shared by the test tools: console output, the environment, the own name.
 #pragma once
+
+#include "../WideNames.h"
 
 #include <windows.h>
 
@@ -7,27 +9,8 @@
 
 namespace corrigex_tools {
 
-inline std::string toUtf8(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
-}
-
-inline std::wstring fromUtf8(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        size);
-    return result;
-}
+using wintest::utf8;
+using wintest::wide;
 
 // A console gets UTF-16 (WriteConsoleW), or accents come out garbled. Redirected output gets the
 // console's code page, as a narrow-output Windows tool would give, so that `type` shows it right.

@@ -18,8 +18,8 @@
 #include <string>
 
 using corrigex_tools::environmentValue;
-using corrigex_tools::fromUtf8;
 using corrigex_tools::programName;
+using corrigex_tools::wide;
 using corrigex_tools::writeOut;
 
 namespace {
@@ -45,7 +45,7 @@ std::wstring existingUnixPath(const std::wstring& windowsPath) {
     char* path = convert(windowsPath.c_str());
     if (!path)
         return {};
-    std::wstring result = fromUtf8(path);
+    std::wstring result = wide(path);
     HeapFree(GetProcessHeap(), 0, path);
     return result;
 }
@@ -107,7 +107,7 @@ public:
         if (cut == 0)
             return;
         std::wstring text;
-        for (const wchar_t c : fromUtf8(pending_.substr(0, cut))) {
+        for (const wchar_t c : wide(pending_.substr(0, cut))) {
             if (c == L'\n' && (text.empty() || text.back() != L'\r'))
                 text += L'\r';
             text += c;

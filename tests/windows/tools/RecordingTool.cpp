@@ -34,14 +34,14 @@
 
 using corrigex_tools::environmentValue;
 using corrigex_tools::programName;
-using corrigex_tools::toUtf8;
+using corrigex_tools::utf8;
 using corrigex_tools::writeOut;
 using corrigex_tools::writeText;
 
 namespace {
 
 std::string field(const char* key, const std::wstring& value) {
-    const std::string bytes = toUtf8(value);
+    const std::string bytes = utf8(value);
     return std::string(key) + ' ' + std::to_string(bytes.size()) + ' ' + bytes + '\n';
 }
 
@@ -109,8 +109,8 @@ size_t appendRecord(const std::wstring& path, const std::string& record) {
 }
 
 void writeFile(const wchar_t* path, const std::string& content) {
-    const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
@@ -163,8 +163,8 @@ int wmain(int argc, wchar_t* argv[]) {
     if (outputSet)
         shown += output + L"\r\n";
     if (const wchar_t* log = logFileOf(name, argc, argv)) {
-        const HANDLE file = CreateFileW(log, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            CreateFileW(log, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             writeOut(STD_OUTPUT_HANDLE, name + L" (stand-in): the log " + log + L" exists\r\n");
             return 1;
@@ -175,7 +175,7 @@ int wmain(int argc, wchar_t* argv[]) {
         writeOut(STD_OUTPUT_HANDLE, shown);
     }
 
-    const std::string by = " by the " + toUtf8(name) + " stand-in";
+    const std::string by = " by the " + utf8(name) + " stand-in";
     if (argc > 1 && status == 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name))
         writeFile(argv[argc - 1], "written" + by + "\r\n");
     if (argc > 1 && status != 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_PART"), name))
