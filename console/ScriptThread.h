@@ -34,6 +34,8 @@ protected:
     void run() override;
 
 private:
+    void send(const QString& text);
+
     QByteArray script_;
     PauseGate gate_;
     OutputBudget budget_{1 << 20};

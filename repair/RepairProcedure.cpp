@@ -193,7 +193,8 @@ void RepairProcedure::passo4(const std::string& path) {
                 window_.tell(messages::databaseInUse(4));
                 break;
             default:
-                window_.tell(messages::cannotMoveAsideBecause(state_.TempDbPath, reasonText(error)));
+                window_.tell(
+                    messages::cannotMoveAsideBecause(state_.TempDbPath, reasonText(error)));
             }
             return;
         }

@@ -214,8 +214,8 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     identity.device = st.st_dev;
     identity.file = st.st_ino;
     identity.size = static_cast<std::uint64_t>(st.st_size);
-    identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                        st.st_mtim.tv_nsec;
+    identity.modified =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return identity;
 }
 

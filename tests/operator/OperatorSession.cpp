@@ -22,7 +22,6 @@ QRect stepButton(int step) {
     return QRect(40, 86 + 32 * (step - 1), 113, 25);
 }
 
-
 QList<quint64> windowsFound(const QStringList& criteria) {
     QList<quint64> windows;
     const QByteArray found = xdotool(QStringList{QStringLiteral("search")} + criteria);

@@ -17,7 +17,6 @@ using testsupport::questionTitle;
 
 namespace {
 
-
 // The exit status of a console whose parent has gone; it is ours to reap, being subreaper.
 int reapedStatus(qint64 pid) {
     int status = 0;

@@ -16,7 +16,6 @@ using testsupport::questionTitle;
 
 namespace {
 
-
 QStringList filesIn(const std::string& folder) {
     QStringList files = QDir(qt(folder)).entryList(QDir::Files);
     files.sort();

@@ -57,8 +57,7 @@ private slots:
         QTest::addColumn<int>("closedStep");
         QTest::addColumn<Texts>("told");
         using namespace messages;
-        QTest::newRow("backup, then Passo 4")
-            << 3 << Texts{backupNotCompleted};
+        QTest::newRow("backup, then Passo 4") << 3 << Texts{backupNotCompleted};
         QTest::newRow("restore, then Passo 5")
             << 4 << Texts{lastOperationFailed, "{put back}", stepsDone};
     }

@@ -9,9 +9,8 @@ namespace testsupport {
 
 SmallFileSystem::SmallFileSystem(long long bytes) : folder_(mountPoint_.path()) {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    mounted_ = mountPoint_.isValid() &&
-               ::mount("corrigex-test", mountPoint_.path().c_str(), "tmpfs", 0,
-                       options.c_str()) == 0;
+    mounted_ = mountPoint_.isValid() && ::mount("corrigex-test", mountPoint_.path().c_str(),
+                                                "tmpfs", 0, options.c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {
