@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseHeader.h"
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 // restore of Passo 4 makes pages of restorePageSize bytes.
 std::vector<std::string> commandScriptLines(int step, const std::string& toolUser,
                                             const std::string& databasePath,
-                                            int restorePageSize = 4096);
+                                            int restorePageSize = defaultRestorePageSize);
 
 // A path holding a double quote or a control character cannot be quoted safely in a script,
 // nor one with a character the script's encoding cannot hold.

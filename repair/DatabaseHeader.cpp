@@ -2,9 +2,9 @@
 
 #include "FileSystem.h"
 
-namespace {
+#include <algorithm>
 
-constexpr int defaultPageSize = 4096;
+namespace {
 
 // The header page of every InterBase and Firebird on-disk structure begins alike: the page
 // type (1) in its first byte, then at byte 16 the page size and at 18 the structure's version,
@@ -27,10 +27,10 @@ int restorePageSizeFor(const std::string& databasePath) {
     const auto header = platform::readStart(databasePath, versionOffset + 2);
     if (!header || header->size() < versionOffset + 2 ||
         static_cast<unsigned char>((*header)[0]) != headerPageType)
-        return defaultPageSize;
+        return defaultRestorePageSize;
     const unsigned version = readU16(*header, versionOffset) & 0x7fff; // high bit: Firebird
     const unsigned size = readU16(*header, pageSizeOffset);
     if (version < 8 || version > 20 || !isPageSize(size))
-        return defaultPageSize;
-    return static_cast<int>(size) > defaultPageSize ? static_cast<int>(size) : defaultPageSize;
+        return defaultRestorePageSize;
+    return std::max(static_cast<int>(size), defaultRestorePageSize);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConsoleLauncher.h"
+#include "DatabaseHeader.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@ struct RepairState {
     // Passo 4 moved the database to TempDbPath and Passo 5 has not resolved it yet: the original
     // is aside, and nothing may forget where.
     bool movedAside = false;
-    int restorePageSize = 4096; // from the database's header at Passo 3
+    int restorePageSize = defaultRestorePageSize; // from the database's header at Passo 3
     std::shared_ptr<ConsoleRun> lastConsole;
     std::shared_ptr<ConsoleRun> backupConsole;  // Passo 3's
     std::shared_ptr<ConsoleRun> restoreConsole; // Passo 4's

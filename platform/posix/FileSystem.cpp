@@ -202,10 +202,6 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
     return error;
 }
 
-} // namespace platform
-
-namespace platform {
-
 std::optional<FileIdentity> identityOf(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)

@@ -138,16 +138,6 @@ void DetachedProcess::poll() {
         status_ = WEXITSTATUS(status);
 }
 
-bool DetachedProcess::isRunning() {
-    poll();
-    return id_ > 0 && !ended_;
-}
-
-std::optional<int> DetachedProcess::exitStatus() {
-    poll();
-    return status_;
-}
-
 bool startAndForget(const StartRequest& request) {
     PreparedExec exec(request);
     int report[2];
@@ -177,10 +167,6 @@ bool startAndForget(const StartRequest& request) {
     ::close(report[0]);
     return ok;
 }
-
-} // namespace platform
-
-namespace platform {
 
 std::string commandInterpreterPath() {
     return "/bin/sh";

@@ -46,13 +46,18 @@ bool removeLink(const std::wstring& path, DWORD attributes) {
                                                    : DeleteFileW(path.c_str());
 }
 
+// ReadFile and WriteFile take a DWORD count: larger transfers go in pieces of this size at most.
+DWORD chunkOf(std::size_t left) {
+    constexpr DWORD largest = 1u << 30;
+    return left > largest ? largest : static_cast<DWORD>(left);
+}
+
 bool writeAll(HANDLE file, const std::string& bytes) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!WriteFile(file, data, chunk, &written, nullptr))
+        if (!WriteFile(file, data, chunkOf(left), &written, nullptr))
             return false;
         if (written == 0) {
             SetLastError(ERROR_WRITE_FAULT);
@@ -291,10 +296,8 @@ std::optional<std::string> readStart(const std::string& path, std::size_t count)
     std::string bytes(count, '\0');
     std::size_t done = 0;
     while (done < count) {
-        const std::size_t left = count - done;
         DWORD read = 0;
-        if (!ReadFile(file.get(), bytes.data() + done,
-                      left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left), &read, nullptr) ||
+        if (!ReadFile(file.get(), bytes.data() + done, chunkOf(count - done), &read, nullptr) ||
             read == 0)
             break;
         done += read;

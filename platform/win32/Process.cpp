@@ -189,16 +189,6 @@ void DetachedProcess::poll() {
         status_ = static_cast<int>(code);
 }
 
-bool DetachedProcess::isRunning() {
-    poll();
-    return id_ > 0 && !ended_;
-}
-
-std::optional<int> DetachedProcess::exitStatus() {
-    poll();
-    return status_;
-}
-
 bool startAndForget(const StartRequest& request) {
     const Started started = createProcess(request);
     if (started.error != ERROR_SUCCESS)

@@ -110,10 +110,14 @@ quint32 readU32(const char* data) {
     return quint32(readU16(data)) | (quint32(readU16(data + 2)) << 16);
 }
 
-QString schemaScript(const QString& path, int pageSize) {
+QString createDatabaseStatement(const QString& path, int pageSize) {
     return QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE %4;\n")
-               .arg(sqlString(path), sqlString(toolUser), sqlString(toolPassword),
-                    QString::number(pageSize)) +
+        .arg(sqlString(path), sqlString(toolUser), sqlString(toolPassword),
+             QString::number(pageSize));
+}
+
+QString schemaScript(const QString& path, int pageSize) {
+    return createDatabaseStatement(path, pageSize) +
            QStringLiteral("CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL, NAME VARCHAR(40) NOT NULL,"
                           " CITY VARCHAR(30), CONSTRAINT PK_CUSTOMERS PRIMARY KEY (ID));\n"
                           "CREATE TABLE PRODUCTS (ID INTEGER NOT NULL, TITLE VARCHAR(40) NOT NULL,"
@@ -364,9 +368,7 @@ bool createDatabaseWithLongKeys(const QString& path, int pageSize, int keyBytes,
                                 QString* error) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString sql =
-        QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE %4;\n")
-            .arg(sqlString(absolute), sqlString(toolUser), sqlString(toolPassword),
-                 QString::number(pageSize)) +
+        createDatabaseStatement(absolute, pageSize) +
         QStringLiteral("CREATE TABLE LONG_KEYS (ID INTEGER NOT NULL, K VARCHAR(%1) CHARACTER SET "
                        "NONE NOT NULL);\n"
                        "CREATE INDEX IX_LONG_KEYS ON LONG_KEYS (K);\n"
