@@ -1,5 +1,6 @@
 #include "OpenDialog.h"
 
+#include "FileSystem.h"
 #include "MainWindowParts.h"
 #include "Utf16Text.h"
 
@@ -20,21 +21,10 @@ std::wstring filter() {
     return list; // c_str() adds the second terminating null
 }
 
-std::wstring currentFolder() {
-    std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
-    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
-    return folder;
-}
-
-bool isFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // A name typed without extension, of no file, takes that of an existing file of that name with
 // the default extension in any letter case ("EMPRESA" finds "EMPRESA.GDB"), else the default one.
 std::wstring withExtension(const std::wstring& path, size_t nameOffset) {
-    if (path.find(L'.', nameOffset) != std::wstring::npos || isFile(path))
+    if (path.find(L'.', nameOffset) != std::wstring::npos || platform::fileExists(utf8(path)))
         return path;
     const std::wstring candidate = path + L'.' + defaultExtension;
     WIN32_FIND_DATAW found;
@@ -67,12 +57,12 @@ std::optional<std::wstring> OpenDialog::execute(HWND owner) {
     // No lpstrDefExt: Windows would add it without looking at the letter case on disk.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
 
-    const std::wstring before = currentFolder();
+    const std::string before = platform::currentFolder();
     const bool confirmed = GetOpenFileNameW(&dialog);
     if (!confirmed) {
         // Where the dialog follows the operator's browsing in the current folder.
-        if (const std::wstring after = currentFolder(); after != before)
-            folder_ = after;
+        if (const std::string after = platform::currentFolder(); after != before)
+            folder_ = utf16(after);
         return std::nullopt;
     }
     const std::wstring path = withExtension(file.data(), dialog.nFileOffset);
