@@ -14,14 +14,17 @@ namespace platform {
 namespace {
 
 // Windows compares environment names without regard to case, in Unicode order.
-bool sameName(const std::wstring& a, const std::wstring& b) {
+int compareNames(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+                                static_cast<int>(b.size()), TRUE);
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b) {
+    return compareNames(a, b) == CSTR_EQUAL;
 }
 
 bool nameBefore(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+    return compareNames(a, b) == CSTR_LESS_THAN;
 }
 
 struct Variable {
