@@ -1,12 +1,11 @@
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
 #include "MessageBoxes.h"
-#include "Messages.h"
+#include "ProgramStart.h"
 #include "QtText.h"
 #include "TForm1.h"
 #include "ToolSettings.h"
 #include "Translations.h"
-#include "WorkingFolderClaim.h"
 
 #include <QApplication>
 
@@ -15,21 +14,14 @@ int main(int argc, char* argv[]) {
     installBrazilianPortuguese(application);
 
     const ToolSettings settings = ToolSettings::fromEnvironment();
-    if (!isValidToolUser(settings.user)) {
-        reportError(toQt(messages::invalidToolUser));
-        return 2;
-    }
-    if (!isValidToolPassword(settings.password)) {
-        reportError(toQt(messages::invalidToolPassword));
-        return 2;
-    }
-
     const std::string workingFolder = platform::currentFolder();
-    WorkingFolderClaim::Outcome claimed = WorkingFolderClaim::Outcome::NotClaimable;
-    const auto claim = WorkingFolderClaim::claim(workingFolder, &claimed);
-    if (claimed == WorkingFolderClaim::Outcome::HeldByAnotherProgram) {
-        tellInformation(toQt(messages::programAlreadyOpen));
-        return 1;
+    const ProgramStart start = startProgram(settings, workingFolder);
+    if (const auto& refusal = start.refusal) {
+        if (refusal->isError)
+            reportError(toQt(refusal->text));
+        else
+            tellInformation(toQt(refusal->text));
+        return refusal->exitStatus;
     }
 
     // Our console program, beside this one: never one found on the PATH or in the working folder.

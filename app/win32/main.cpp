@@ -4,10 +4,10 @@
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "Process.h"
+#include "ProgramStart.h"
 #include "TForm1.h"
 #include "ToolFolders.h"
 #include "ToolSettings.h"
-#include "WorkingFolderClaim.h"
 
 #include <windows.h>
 
@@ -49,21 +49,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&controls);
 
     const ToolSettings settings = ToolSettings::fromEnvironment();
-    if (!isValidToolUser(settings.user)) {
-        reportError(nullptr, messages::invalidToolUser);
-        return 2;
-    }
-    if (!isValidToolPassword(settings.password)) {
-        reportError(nullptr, messages::invalidToolPassword);
-        return 2;
-    }
-
     const std::string workingFolder = platform::currentFolder();
-    WorkingFolderClaim::Outcome claimed = WorkingFolderClaim::Outcome::NotClaimable;
-    const auto claim = WorkingFolderClaim::claim(workingFolder, &claimed);
-    if (claimed == WorkingFolderClaim::Outcome::HeldByAnotherProgram) {
-        tellInformation(nullptr, messages::programAlreadyOpen);
-        return 1;
+    const ProgramStart start = startProgram(settings, workingFolder);
+    if (const auto& refusal = start.refusal) {
+        if (refusal->isError)
+            reportError(nullptr, refusal->text);
+        else
+            tellInformation(nullptr, refusal->text);
+        return refusal->exitStatus;
     }
 
     ProcessConsoleLauncher consoles(consoleCommand(), settings.password);

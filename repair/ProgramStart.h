@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ToolSettings.h"
+#include "WorkingFolderClaim.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// What every front end checks before it shows its window: tool settings the script can hand on,
+// and no other CorrigexBase in the working folder.
+struct ProgramStart {
+    // Why the program must end at once: the text for the operator, shown as an error report or
+    // as a plain notice, and the program's exit status.
+    struct Refusal {
+        std::string text;
+        bool isError = true;
+        int exitStatus = 2;
+    };
+    std::optional<Refusal> refusal;
+    std::unique_ptr<WorkingFolderClaim> claim; // to be held for the program's life
+};
+
+ProgramStart startProgram(const ToolSettings& settings, const std::string& workingFolder);
