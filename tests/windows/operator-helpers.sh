@@ -2,13 +2,7 @@
 # operator would. Sourced by a driver after it sets `probe` (the window-probe.exe); `window`,
 # `left` and `top` are set by findMainWindow.
 
-windows() { printf 'Z:%s' "${1//\//\\}"; }
-# One field of the recording tools' records (tools/RecordingTool.cpp).
-field() { printf '%s %s %s\n' "$1" "$(printf '%s' "$2" | wc -c)" "$2"; }
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/shell-helpers.sh"
 probe() { wine "$probe" "$@" 2>/dev/null | tr -d '\r'; }
 # The value of one "key value" line of the probe's output.
 valueOf() { sed -n "s/^$1 //p" <<<"$2"; }
