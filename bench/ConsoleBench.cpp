@@ -142,7 +142,7 @@ std::optional<double> consoleOnce(const Options& options, XWatch& x, const QStri
     settleDisk();
     const double started = nowMs();
     const std::shared_ptr<ConsoleRun> run =
-        launcher.start(script.toStdString(), folder.toStdString());
+        launcher.start(script.toStdString(), folder.toStdString(), FileSizeBound());
     double prompt = 0;
     std::optional<double> peak;
     const bool paused = finishAtPause(x, transcript, *run, &prompt,

@@ -30,7 +30,7 @@ public:
     void setStepEnabled(int step, bool on) override { enabled_[step - 1] = on; }
     bool ask(const std::string&, const std::string&) override { return true; }
     void tell(const std::string& text) override { told << QString::fromStdString(text); }
-    void watchConsoleEnd(std::intptr_t) override {}
+    void watchConsole(std::intptr_t, const std::string&) override {}
 
     QStringList told;
 

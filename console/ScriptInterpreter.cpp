@@ -46,6 +46,18 @@ QByteArray labelName(const QByteArray& line) {
     return rest.left(end);
 }
 
+// Where c stands outside double quotes, or -1.
+qsizetype unquotedIndexOf(const QByteArray& text, char c) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == c && !quoted)
+            return i;
+    }
+    return -1;
+}
+
 QString echoState(bool on) {
     return on ? QStringLiteral("ECHO está ativado.") : QStringLiteral("ECHO está desativado.");
 }
@@ -134,18 +146,42 @@ ScriptInterpreter::Flow ScriptInterpreter::echo(const QByteArray& statement) {
             return Flow::Next;
         }
     }
-    printLine(QString::fromLocal8Bit(expand(text)));
+    const qsizetype redirect = unquotedIndexOf(text, '>');
+    if (redirect < 0) {
+        printLine(QString::fromLocal8Bit(expand(text)));
+        return Flow::Next;
+    }
+    return echoIntoFile(expand(text.left(redirect)), text.mid(redirect + 1));
+}
+
+// "Echo text> name" and "Echo text>> name", as cmd writes them: the text as one line.
+ScriptInterpreter::Flow ScriptInterpreter::echoIntoFile(const QByteArray& text,
+                                                        const QByteArray& target) {
+    const bool append = target.startsWith('>');
+    const QList<Word> words = splitWords(append ? target.mid(1) : target);
+    QFile file(words.isEmpty() ? QString() : QFile::decodeName(expand(words.first().text)));
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+    if (words.isEmpty() || !file.open(mode) || file.write(text + "\r\n") != text.size() + 2 ||
+        !file.flush()) {
+        printLine(QStringLiteral("O sistema não pode gravar no arquivo especificado."));
+        errorLevel_ = 1;
+        return Flow::Next;
+    }
     return Flow::Next;
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::ifErrorLevel(const QByteArray& statement) {
     const QList<Word> words = splitWords(statement);
-    if (words.size() >= 4 && sameWord(words[1].text, "errorlevel")) {
+    const bool negated = words.size() >= 2 && sameWord(words[1].text, "not");
+    const qsizetype at = negated ? 2 : 1;
+    if (words.size() >= at + 3 && sameWord(words[at].text, "errorlevel")) {
         bool ok = false;
-        const int level = expand(words[2].text).toInt(&ok);
+        const int level = expand(words[at + 1].text).toInt(&ok);
         if (ok)
-            return errorLevel_ >= level ? execute(trimLeft(statement.mid(words[2].end)))
-                                        : Flow::Next;
+            return (errorLevel_ >= level) != negated
+                       ? execute(trimLeft(statement.mid(words[at + 1].end)))
+                       : Flow::Next;
     }
     // A condition misread could take the wrong branch, so the script goes no further.
     printLine(QStringLiteral("A sintaxe do comando está incorreta."));

@@ -9,8 +9,9 @@
 
 namespace console {
 
-// Runs a command script the way cmd.exe runs the few statements our scripts use: @, Echo,
-// pause, type, if errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free; the
+// Runs a command script the way cmd.exe runs the few statements our scripts use: @, Echo (also
+// into a file with > or >>),
+// pause, type, if [not] errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free; the
 // window runs it in a thread of its own.
 class ScriptInterpreter {
 public:
@@ -35,6 +36,7 @@ private:
 
     Flow execute(const QByteArray& statement);
     Flow echo(const QByteArray& statement);
+    Flow echoIntoFile(const QByteArray& text, const QByteArray& target);
     Flow ifErrorLevel(const QByteArray& statement);
     Flow jumpTo(const QByteArray& label);
     Flow exitScript(const QList<QByteArray>& words);

@@ -27,12 +27,16 @@ bool deleteFile(const std::string& path);
 
 // Moves a file and never replaces one already at the target. Within a file system this is one
 // atomic rename; across file systems the data is copied into a new file, flushed, and the source
-// removed only once the copy is complete. On failure the source is left as it was and the reason
-// is returned.
+// removed only once the copy is complete. The folders' entries are on the disk before it returns.
+// On failure the source is left as it was and the reason is returned.
 SystemError moveFileNoReplace(const std::string& from, const std::string& to);
 
 // Both paths name the same file on disk (not merely the same text).
 bool isSameFile(const std::string& a, const std::string& b);
+
+// Both texts name the same place as this system compares names, whether or not anything is
+// there: POSIX, the same text; Windows, the same full path in any letter case.
+bool samePathText(const std::string& a, const std::string& b);
 
 // Windows: a file is at the path (Windows has no execute permission to test).
 bool isExecutableFile(const std::string& path);
@@ -70,10 +74,6 @@ bool isInUse(const std::string& path);
 
 // Up to `count` bytes from the start of the file; none when it cannot be read.
 std::optional<std::string> readStart(const std::string& path, std::size_t count);
-
-// Gives `to` the owner, group and permissions that `from` has. Windows: its DACL and its
-// read-only, hidden and system attributes; the owner stays whoever made `to`.
-SystemError copyOwnerAndPermissions(const std::string& from, const std::string& to);
 
 // When the path itself is a symbolic link (Windows: any reparse point), the full path of the
 // file it leads to, or the link's own target text when that cannot be resolved; none for a

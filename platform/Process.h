@@ -20,6 +20,12 @@ struct StartRequest {
     EnvironmentChanges addedEnvironment;         // added to (or replacing in) this environment
     std::vector<std::string> removedEnvironment; // names not passed on
     std::string windowTitle; // Windows: the title of the console it gets; empty, the default
+    // How large the program and what it starts may make a file; 0 for no bound. POSIX: any file
+    // (the system's file size limit, which ends a program that writes past it). Windows: the
+    // boundedFiles, watched while the program runs; past the limit the program and everything
+    // it started are ended.
+    std::uint64_t fileSizeLimit = 0;
+    std::vector<std::string> boundedFiles;
 };
 
 // A program started so that it outlives this process, and not waited for. Its end can be
@@ -42,10 +48,15 @@ public:
     // Becomes readable (POSIX: a pidfd) or signalled (Windows: the process handle) when the
     // process ends; -1 when there is none to watch.
     std::intptr_t endHandle() const { return endHandle_; }
+    // Windows: it was ended because a bounded file grew past the limit.
+    bool stoppedAtSizeLimit() const;
 
 private:
-    DetachedProcess() = default;
+    struct SizeWatch;
+    DetachedProcess();
     void poll();
+
+    std::unique_ptr<SizeWatch> sizeWatch_; // Windows only
 
     std::int64_t id_ = -1;
     std::intptr_t endHandle_ = -1;

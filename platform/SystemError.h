@@ -24,6 +24,7 @@ enum class ErrorKind {
     TooManyLinks,
     InputOutput,
     QuotaExceeded,
+    Link, // a symbolic link where a file was expected
     Other,
 };
 

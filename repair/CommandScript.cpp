@@ -35,8 +35,10 @@ ScriptOfStep scriptOfStep(int step) {
                 "Echo Execute \"PASSO 4\"",
                 {"type " + working_files::log, "Echo."}};
     default:
+        // gbak can end with 0 leaving no database behind; the tool that opens it cannot.
         return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
-                 " \"{database}\""},
+                     " \"{database}\"",
+                 "gfix.exe -L " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 5\"",
                 {}};
     }
@@ -57,7 +59,8 @@ std::string scriptBytesOfPath(const std::string& databasePath) {
 } // namespace
 
 std::vector<std::string> commandScriptLines(int step, const std::string& toolUser,
-                                            const std::string& databasePath, int restorePageSize) {
+                                            const std::string& databasePath,
+                                            const ScriptDetails& details) {
     const ScriptOfStep script = scriptOfStep(step);
     const std::string path = scriptBytesOfPath(databasePath);
 
@@ -65,12 +68,16 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
                                                     console_contract::stepName(step)};
     for (std::string line : script.toolLines) {
         replaceAll(line, "{user}", toolUser);
-        replaceAll(line, "{pageSize}", std::to_string(restorePageSize));
+        replaceAll(line, "{pageSize}", std::to_string(details.restorePageSize));
         replaceAll(line, "{database}", path);
         lines.push_back(line);
+        // A crash on Windows ends with a negative status, which "errorlevel 1" does not catch.
         lines.push_back("if errorlevel 1 goto falha");
+        lines.push_back("if not errorlevel 0 goto falha");
     }
-    const std::vector<std::string> success = {"Echo.", "Echo " + console_contract::successLine,
+    const std::vector<std::string> success = {"Echo " + details.successToken + ">" +
+                                                  working_files::successMark,
+                                              "Echo.", "Echo " + console_contract::successLine,
                                               "Echo.", script.nextStepLine,
                                               "pause", "exit /b 0"};
     lines.insert(lines.end(), success.begin(), success.end());
@@ -90,5 +97,6 @@ bool canQuoteInScript(const std::string& databasePath) {
         if (c == '"' || static_cast<unsigned char>(c) < 0x20)
             return false;
     }
-    return platform::inScriptEncoding(databasePath).has_value();
+    return platform::inScriptEncoding(databasePath).has_value() &&
+           platform::reachesToolsUnchanged(databasePath);
 }

@@ -26,6 +26,7 @@ public:
     }
     std::intptr_t endHandle() const override { return process_->endHandle(); }
     std::optional<std::string> startFailure() const override { return failure_; }
+    bool stoppedAtSizeLimit() override { return process_->stoppedAtSizeLimit(); }
 
 private:
     std::unique_ptr<platform::DetachedProcess> process_;
@@ -38,7 +39,8 @@ ProcessConsoleLauncher::ProcessConsoleLauncher(ConsoleCommand command, std::stri
     : command_(std::move(command)), toolPassword_(std::move(toolPassword)) {}
 
 std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const std::string& scriptPath,
-                                                          const std::string& workingFolder) {
+                                                          const std::string& workingFolder,
+                                                          const FileSizeBound& bound) {
     platform::StartRequest request;
     request.program = command_.program;
     request.arguments = command_.argumentsBeforeScript;
@@ -54,6 +56,8 @@ std::shared_ptr<ConsoleRun> ProcessConsoleLauncher::start(const std::string& scr
         request.addedEnvironment.push_back({"PATH", path});
     }
     request.windowTitle = command_.windowTitle;
+    request.fileSizeLimit = bound.limit;
+    request.boundedFiles = bound.files;
     // No command line refers to it any more; it is not handed on to the tools.
     request.removedEnvironment = {console_contract::retiredBackupPasswordVariable};
     return std::make_shared<ProcessConsoleRun>(platform::DetachedProcess::start(request),

@@ -20,6 +20,16 @@ public:
     virtual std::intptr_t endHandle() const = 0;
     // When it could not be started: the operator's text saying which program and why.
     virtual std::optional<std::string> startFailure() const = 0;
+    // It was stopped because a bounded file grew past its limit.
+    virtual bool stoppedAtSizeLimit() = 0;
+};
+
+// How large the tools a console runs may make a file: POSIX, any file they write (a write past
+// the limit ends the tool); Windows, the files named, watched while the console runs, which is
+// ended with its tools when one of them grows past it. A limit of 0 bounds nothing.
+struct FileSizeBound {
+    std::uint64_t limit = 0;
+    std::vector<std::string> files;
 };
 
 class ConsoleLauncher {
@@ -27,7 +37,8 @@ public:
     virtual ~ConsoleLauncher() = default;
     // Starts the console on the script, in the working folder.
     virtual std::shared_ptr<ConsoleRun> start(const std::string& scriptPath,
-                                              const std::string& workingFolder) = 0;
+                                              const std::string& workingFolder,
+                                              const FileSizeBound& bound) = 0;
 };
 
 // How a console is started: a program given by its path, the arguments that come before the
@@ -52,7 +63,8 @@ class ProcessConsoleLauncher : public ConsoleLauncher {
 public:
     ProcessConsoleLauncher(ConsoleCommand command, std::string toolPassword);
     std::shared_ptr<ConsoleRun> start(const std::string& scriptPath,
-                                      const std::string& workingFolder) override;
+                                      const std::string& workingFolder,
+                                      const FileSizeBound& bound) override;
 
 private:
     ConsoleCommand command_;

@@ -21,16 +21,27 @@ bool isPageSize(unsigned size) {
     return size >= 1024 && size <= 32768 && (size & (size - 1)) == 0;
 }
 
+// The page size the header gives, when it is the header of a known structure; 0 otherwise.
+unsigned headerPageSize(const std::string& start) {
+    if (start.size() < versionOffset + 2 ||
+        static_cast<unsigned char>(start[0]) != headerPageType)
+        return 0;
+    const unsigned version = readU16(start, versionOffset) & 0x7fff; // high bit: Firebird
+    const unsigned size = readU16(start, pageSizeOffset);
+    return version >= 8 && version <= 20 && isPageSize(size) ? size : 0;
+}
+
 } // namespace
 
 int restorePageSizeFor(const std::string& databasePath) {
-    const auto header = platform::readStart(databasePath, versionOffset + 2);
-    if (!header || header->size() < versionOffset + 2 ||
-        static_cast<unsigned char>((*header)[0]) != headerPageType)
-        return defaultRestorePageSize;
-    const unsigned version = readU16(*header, versionOffset) & 0x7fff; // high bit: Firebird
-    const unsigned size = readU16(*header, pageSizeOffset);
-    if (version < 8 || version > 20 || !isPageSize(size))
+    const auto header = platform::readStart(databasePath, databaseHeaderBytes);
+    const unsigned size = header ? headerPageSize(*header) : 0;
+    if (size == 0)
         return defaultRestorePageSize;
     return std::max(static_cast<int>(size), defaultRestorePageSize);
+}
+
+bool looksLikeDatabase(const std::string& start, std::uint64_t fileSize) {
+    const unsigned size = headerPageSize(start);
+    return size != 0 && fileSize % size == 0 && fileSize / size > 1;
 }

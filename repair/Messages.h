@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Every text the repair shows to the operator, as UTF-8.
@@ -18,8 +19,6 @@ inline const std::string consoleStillOpen =
     "Aguarde o término do passo anterior e feche a janela do console antes de continuar.";
 inline const std::string invalidPathCharacters =
     "O caminho da base de dados contém caracteres inválidos.";
-inline const std::string databaseChangedAfterBackup =
-    "A base de dados foi alterada depois do PASSO 3. Execute o PASSO 3 novamente.";
 inline const std::string backupNotCompleted =
     "O backup do PASSO 3 não foi concluído com sucesso. Execute o PASSO 3 novamente.";
 inline const std::string invalidToolUser =
@@ -33,9 +32,87 @@ inline const std::string databaseOrBackupChangedAfterBackup =
 inline const std::string programAlreadyOpen = "O CorrigexBase já está aberto nesta pasta.";
 inline const std::string windowCannotBeCreated = "Não foi possível criar a janela do CorrigexBase";
 inline const std::string unexpectedError = "Erro inesperado";
-inline const std::string pathTooLong =
-    "O caminho da base de dados é longo demais para as ferramentas do Firebird (máximo de 255 "
-    "caracteres).";
+inline const std::string toolPasswordTooLong =
+    "A configuração ToolPassword é longa demais: as ferramentas do Firebird aceitam senhas de até "
+    "255 bytes.";
+inline const std::string databaseNamedLikeTemporaryCopy =
+    "A base de dados não pode se chamar \"Temp.gdb\": o reparo guarda a original com esse nome. "
+    "Renomeie o arquivo, com os programas que o usam fechados, e digite o novo caminho.";
+
+inline std::string pathTooLong(std::size_t bytes) {
+    return "O caminho da base de dados é longo demais para as ferramentas do Firebird: tem " +
+           std::to_string(bytes) + " bytes, e o máximo é 255.";
+}
+
+inline std::string lockNotPossible(const std::string& reason) {
+    return "Não foi possível criar a trava CorrigexBase.lock nesta pasta: " + reason +
+           ". Se existe uma pasta ou um atalho com esse nome, remova-o e abra o CorrigexBase de "
+           "novo.";
+}
+
+inline std::string backupWasOfAnotherPath(const std::string& backedUp) {
+    return "O PASSO 3 foi executado para \"" + backedUp +
+           "\". Digite esse caminho para continuar o reparo, ou execute o PASSO 1 para reparar "
+           "outra base de dados.";
+}
+
+inline std::string repairUnderWayIsOf(const std::string& databasePath,
+                                      const std::string& tempDbPath) {
+    return "O reparo em andamento é o de \"" + databasePath + "\", cuja original está em \"" +
+           tempDbPath + "\". Digite esse caminho e execute o PASSO 5.";
+}
+
+inline std::string copyKeptAt(const std::string& copy) {
+    return "Antes de qualquer correção, uma cópia exata da base de dados foi guardada em \"" +
+           copy + "\". O CorrigexBase nunca apaga nem substitui essa cópia.";
+}
+
+inline std::string noSpaceForCopy(std::uint64_t neededBytes, std::uint64_t freeBytes,
+                                  const std::string& folder) {
+    const auto megabytes = [](std::uint64_t bytes) {
+        return std::to_string((bytes + (1u << 20) - 1) >> 20);
+    };
+    return "Não há espaço para guardar uma cópia da base de dados antes do reparo: são necessários " +
+           megabytes(neededBytes) + " MB livres em \"" + folder + "\", e há " +
+           megabytes(freeBytes) +
+           " MB. Libere espaço ou tire um BACKUP da base de dados e execute o PASSO 1 novamente.";
+}
+
+inline std::string cannotKeepCopy(const std::string& reason) {
+    return "Não foi possível guardar uma cópia da base de dados antes do reparo: " + reason +
+           ". O PASSO 1 não foi executado.";
+}
+
+inline std::string originalBytesBack(const std::string& databasePath, const std::string& copy) {
+    return "A base de dados foi recolocada em \"" + databasePath +
+           "\" exatamente como estava antes do reparo, a partir da cópia \"" + copy + "\".";
+}
+
+inline std::string mendedKeptAt(const std::string& mended) {
+    return "A base de dados como ficou depois dos PASSOS 1 e 2 está em \"" + mended + "\".";
+}
+
+inline std::string failedRestoreKeptAt(const std::string& failedRestore) {
+    return "O arquivo da restauração que falhou está em \"" + failedRestore + "\".";
+}
+
+inline std::string cannotMakeDurable(const std::string& reason) {
+    return "Não foi possível gravar no disco a base de dados restaurada: " + reason + ".";
+}
+
+inline std::string originalAsideInUse(const std::string& tempDbPath) {
+    return "A base de dados original, em \"" + tempDbPath +
+           "\", está em uso por outro programa. Feche os programas que a usam (e o servidor "
+           "Firebird, se for o caso) e execute o PASSO 5 novamente.";
+}
+
+inline std::string toolStoppedAtSizeLimit(int step, std::uint64_t limitBytes) {
+    return "O PASSO " + std::to_string(step) +
+           " foi interrompido: uma ferramenta do Firebird fez a base de dados passar de " +
+           std::to_string(limitBytes >> 20) +
+           " MB, muito além do que o reparo precisa. Verifique o espaço em disco; a base de "
+           "dados está danificada de um jeito que essa ferramenta não consegue tratar.";
+}
 
 inline std::string databaseInUse(int step) {
     return "A base de dados está em uso por outro programa. Feche os programas que a usam (e o "
@@ -62,10 +139,11 @@ inline std::string leaveWithOriginalAside(const std::string& tempDbPath) {
            "\". O PASSO 5 ainda não foi executado. Deseja sair mesmo assim?";
 }
 
-inline std::string finishRepairBeforeBackup(const std::string& tempDbPath) {
+inline std::string finishRepairBeforeBackup(const std::string& databasePath,
+                                            const std::string& tempDbPath) {
     return "A base de dados original do reparo em andamento está em \"" + tempDbPath +
-           "\". Digite de novo o caminho dessa base de dados e execute o PASSO 5 antes de um novo "
-           "PASSO 3.";
+           "\". Digite o caminho \"" + databasePath +
+           "\" e execute o PASSO 5 antes de um novo PASSO 3.";
 }
 
 inline std::string originalPutBack(const std::string& databasePath,
@@ -96,6 +174,7 @@ inline const std::string nameTooLong = "Nome de arquivo longo demais";
 inline const std::string tooManyLinks = "Vínculos demais para o arquivo";
 inline const std::string inputOutput = "Erro de leitura ou gravação no disco";
 inline const std::string quotaExceeded = "A cota de disco foi excedida";
+inline const std::string link = "O caminho indica um atalho (link simbólico)";
 } // namespace reasons
 
 inline std::string cannotMoveAside(const std::string& tempDbPath) {
@@ -111,6 +190,10 @@ inline std::string cannotMoveAsideBecause(const std::string& tempDbPath,
 
 inline std::string originalPreservedAt(const std::string& tempDbPath) {
     return "A base de dados original foi preservada em \"" + tempDbPath + "\".";
+}
+
+inline std::string cannotRemove(const std::string& fileName) {
+    return "Não foi possível apagar " + fileName + " da pasta de trabalho.";
 }
 
 inline std::string cannotWriteScript(const std::string& fileName, const std::string& reason) {

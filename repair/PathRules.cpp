@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "Messages.h"
 #include "ScriptEncoding.h"
+#include "TempDbPath.h"
 #include "WorkingFiles.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::optional<std::string> refusalOfPath(int step, const std::string& databasePa
         return messages::invalidPathCharacters;
     const std::optional<std::string> bytes = platform::inScriptEncoding(databasePath);
     if (bytes && bytes->size() > longestToolPath)
-        return messages::pathTooLong;
+        return messages::pathTooLong(bytes->size());
     if (runsTools(step)) {
         // A link in a working file's place is only replaced or removed, never followed.
         for (const std::string& name : working_files::all) {
@@ -41,6 +42,10 @@ std::optional<std::string> refusalOfPath(int step, const std::string& databasePa
     if (handlesTheFile(step)) {
         if (const std::optional<std::string> target = platform::linkTarget(databasePath))
             return messages::pathIsLink(*target);
+        // Passo 4 would have to move the database onto itself.
+        if (platform::samePathText(databasePath, TempDbPathFor(databasePath)) ||
+            platform::isSameFile(databasePath, TempDbPathFor(databasePath)))
+            return messages::databaseNamedLikeTemporaryCopy;
     }
     return std::nullopt;
 }

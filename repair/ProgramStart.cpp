@@ -8,13 +8,20 @@ ProgramStart startProgram(const ToolSettings& settings, const std::string& worki
         start.refusal = ProgramStart::Refusal{messages::invalidToolUser, true, 2};
         return start;
     }
+    if (settings.password.size() > longestToolPassword) {
+        start.refusal = ProgramStart::Refusal{messages::toolPasswordTooLong, true, 2};
+        return start;
+    }
     if (!isValidToolPassword(settings.password)) {
         start.refusal = ProgramStart::Refusal{messages::invalidToolPassword, true, 2};
         return start;
     }
     WorkingFolderClaim::Outcome claimed = WorkingFolderClaim::Outcome::NotClaimable;
-    start.claim = WorkingFolderClaim::claim(workingFolder, &claimed);
+    std::string reason;
+    start.claim = WorkingFolderClaim::claim(workingFolder, &claimed, &reason);
     if (claimed == WorkingFolderClaim::Outcome::HeldByAnotherProgram)
         start.refusal = ProgramStart::Refusal{messages::programAlreadyOpen, false, 1};
+    else if (claimed == WorkingFolderClaim::Outcome::Refused)
+        start.refusal = ProgramStart::Refusal{messages::lockNotPossible(reason), true, 2};
     return start;
 }

@@ -5,6 +5,7 @@
 #include "ConsoleLauncher.h"
 #include "DatabaseHeader.h"
 #include "FileSystem.h"
+#include "HeldFile.h"
 #include "Messages.h"
 #include "PathRules.h"
 #include "StepSequence.h"
@@ -13,34 +14,75 @@
 #include "WindowOperations.h"
 #include "WorkingFiles.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <utility>
 
-struct RepairProcedure::BackupSnapshot {
-    std::optional<platform::FileIdentity> database;
-    std::optional<platform::FileIdentity> backup;
-    bool operator==(const BackupSnapshot& other) const {
-        return database == other.database && backup == other.backup;
-    }
+using platform::ErrorKind;
+using platform::FileIdentity;
+using platform::HeldFile;
+using platform::SystemError;
+
+// One console started on a step's script, and what the repair learnt of it.
+struct RepairProcedure::StepRun {
+    int step = 0;
+    std::string database; // the path text the step worked on
+    std::string token;    // what the script writes into its success mark
+    std::shared_ptr<ConsoleRun> console;
+    std::uint64_t sizeLimit = 0;
+    // The moment the mark appeared, the tools were done: Passo 3's database and backup, and the
+    // file Passo 4's restore made, as they stood then.
+    bool markSeen = false;
+    std::optional<FileIdentity> databaseAtMark;
+    std::optional<FileIdentity> backupAtMark;
+    bool ended = false;
+    bool succeeded = false;
+    std::optional<FileIdentity> mark; // once the console ended with its success mark
+    std::optional<FileIdentity> originalAside; // Passo 4: the database it moved to TempDbPath
 };
 
 namespace {
 
-bool endedWithSuccess(const std::shared_ptr<ConsoleRun>& console) {
-    return console && !console->isRunning() && console->exitStatus() == 0;
+// No kill and no close can leave this in the mark: only the end of this script's success path.
+std::string newToken(int step) {
+    std::random_device random;
+    std::ostringstream token;
+    token << "passo" << step << '-' << std::hex << random() << random() << "-ok";
+    return token.str();
 }
 
-// A new name beside the database for a restore that failed half-way; never one that is taken.
-platform::SystemError moveFailedRestoreAside(const std::string& path, std::string* aside) {
-    const std::string base = path + ".restauracao-falhou";
-    platform::SystemError error;
+std::string firstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find_first_of("\r\n"));
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// `attempt` tried on `base`, then on base.2, base.3…, until it finds a name not taken.
+SystemError underFreeName(const std::string& base,
+                          const std::function<SystemError(const std::string&)>& attempt,
+                          std::string* name) {
+    SystemError error;
     for (int number = 1; number <= 100; ++number) {
-        *aside = number == 1 ? base : base + '.' + std::to_string(number);
-        error = platform::moveFileNoReplace(path, *aside);
-        if (platform::kindOf(error) != platform::ErrorKind::AlreadyExists)
+        *name = number == 1 ? base : base + '.' + std::to_string(number);
+        error = attempt(*name);
+        if (platform::kindOf(error) != ErrorKind::AlreadyExists)
             return error;
     }
     return error;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.file == b.file;
+}
+
+// Well above what any step needs of the database file, far below what a runaway tool makes.
+std::uint64_t sizeLimitFor(std::uint64_t databaseSize) {
+    constexpr std::uint64_t gigabyte = std::uint64_t(1) << 30;
+    return std::max(databaseSize * 4, databaseSize + gigabyte);
 }
 
 } // namespace
@@ -57,7 +99,7 @@ void RepairProcedure::pathChanged() {
 }
 
 void RepairProcedure::runStep(int step) {
-    consoleEnded(); // in case the window has not passed an end on yet
+    consoleChanged(); // in case the window has not passed a change on yet
     if (consoleStillOpen()) {
         window_.tell(messages::consoleStillOpen);
         return;
@@ -77,24 +119,38 @@ void RepairProcedure::runStep(int step) {
             return;
         break;
     case 4:
-        if (passo4Checks(path))
-            passo4(path);
+        passo4(path);
         return;
     case 5:
         passo5(path);
         return;
     }
-    writeScript(step, path);
-    startConsole(step);
+    const std::string token = newToken(step);
+    writeScript(step, path, token);
+    startConsole(step, path, token);
     applyStepDone(window_, step);
 }
 
-void RepairProcedure::consoleEnded() {
-    if (backupSnapshot_ || !endedWithSuccess(state_.backupConsole))
+void RepairProcedure::consoleChanged() {
+    if (!lastRun_ || lastRun_->ended)
         return;
-    backupSnapshot_ = std::make_unique<BackupSnapshot>();
-    backupSnapshot_->database = platform::identityOf(state_.BackupDbPath);
-    backupSnapshot_->backup = platform::identityOf(inWorkingFolder(working_files::backup));
+    StepRun& run = *lastRun_;
+    const std::string mark = inWorkingFolder(working_files::successMark);
+    if (!run.markSeen && platform::fileExists(mark)) {
+        run.markSeen = true;
+        run.databaseAtMark = platform::identityOf(run.database);
+        if (run.step == 3)
+            run.backupAtMark = platform::identityOf(inWorkingFolder(working_files::backup));
+    }
+    if (run.console->isRunning())
+        return;
+    run.ended = true;
+    const std::optional<std::string> written = platform::readStart(mark, 256);
+    run.succeeded = run.markSeen && written && firstLine(*written) == run.token;
+    if (run.succeeded)
+        run.mark = platform::identityOf(mark);
+    if (run.console->stoppedAtSizeLimit())
+        window_.tell(messages::toolStoppedAtSizeLimit(run.step, run.sizeLimit));
 }
 
 bool RepairProcedure::mayClose() {
@@ -110,6 +166,12 @@ bool RepairProcedure::consoleStillOpen() {
     return state_.lastConsole && state_.lastConsole->isRunning();
 }
 
+// A refusal that sends the operator to a step makes sure its button can be pressed.
+void RepairProcedure::tellAndOffer(const std::string& text, int step) {
+    window_.setStepEnabled(step, true);
+    window_.tell(text);
+}
+
 bool RepairProcedure::passo1BeforeScript(const std::string& path) {
     const std::string temp = TempDbPathFor(path);
     if (platform::fileExists(temp) && !platform::isSameFile(temp, path))
@@ -120,7 +182,8 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         state_.BackupDbPath.clear();
         state_.backupConsole.reset();
         state_.restoreConsole.reset();
-        backupSnapshot_.reset();
+        backupRun_.reset();
+        restoreRun_.reset();
     }
 
     if (!platform::fileExists(path)) {
@@ -133,12 +196,50 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         startBackupProgram(workingFolder_);
         return false;
     }
-    return window_.ask(messages::continueWithoutBackup, messages::questionTitle);
+    if (!window_.ask(messages::continueWithoutBackup, messages::questionTitle))
+        return false;
+    const bool kept = std::any_of(
+        state_.keptCopies.begin(), state_.keptCopies.end(),
+        [&path](const auto& copy) { return platform::samePathText(copy.first, path); });
+    return kept || keepCopyOfOriginal(path);
+}
+
+// Passo 1 and Passo 2 write into the database itself: without a backup, the bytes the operator
+// named are kept first, beside it.
+bool RepairProcedure::keepCopyOfOriginal(const std::string& path) {
+    SystemError error;
+    const std::unique_ptr<HeldFile> original = HeldFile::hold(path, HeldFile::Use::Read, &error);
+    if (!original) {
+        window_.tell(platform::kindOf(error) == ErrorKind::InUse
+                         ? messages::databaseInUse(1)
+                         : messages::cannotKeepCopy(reasonText(error)));
+        return false;
+    }
+    // Room for the copy and a little for whatever else writes there meanwhile.
+    const std::uint64_t needed = original->identity().size + (std::uint64_t(1) << 20);
+    const std::string folder = platform::parentFolder(path);
+    if (const std::optional<std::uint64_t> free = platform::freeSpaceIn(folder);
+        free && *free < needed) {
+        window_.tell(messages::noSpaceForCopy(needed, *free, folder));
+        return false;
+    }
+    std::string copy;
+    error = underFreeName(
+        path + ".antes-do-reparo",
+        [&original](const std::string& name) { return original->copyInto(name); }, &copy);
+    if (error) {
+        window_.tell(messages::cannotKeepCopy(reasonText(error)));
+        return false;
+    }
+    state_.keptCopies.emplace_back(path, copy);
+    window_.tell(messages::copyKeptAt(copy));
+    return true;
 }
 
 bool RepairProcedure::passo3BeforeScript(const std::string& path) {
     if (state_.movedAside) {
-        window_.tell(messages::finishRepairBeforeBackup(state_.TempDbPath));
+        tellAndOffer(messages::finishRepairBeforeBackup(state_.BackupDbPath, state_.TempDbPath),
+                     5);
         return false;
     }
     if (platform::isInUse(path)) {
@@ -152,125 +253,256 @@ bool RepairProcedure::passo3BeforeScript(const std::string& path) {
     state_.BackupDbPath = path;
     state_.restorePageSize = restorePageSizeFor(path);
     state_.backupConsole.reset();
-    backupSnapshot_.reset();
+    backupRun_.reset();
     return true;
 }
 
-bool RepairProcedure::passo4Checks(const std::string& path) {
-    if (path != state_.BackupDbPath) {
-        window_.tell(messages::databaseChangedAfterBackup);
-        return false;
-    }
-    if (!endedWithSuccess(state_.backupConsole)) {
-        window_.tell(messages::backupNotCompleted);
-        return false;
-    }
-    if (platform::isInUse(path)) {
-        window_.tell(messages::databaseInUse(4));
-        return false;
-    }
-    const BackupSnapshot now{platform::identityOf(path),
-                             platform::identityOf(inWorkingFolder(working_files::backup))};
-    if (!backupSnapshot_ || !(now == *backupSnapshot_)) {
-        window_.tell(messages::databaseOrBackupChangedAfterBackup);
-        return false;
-    }
-    return true;
-}
-
-// The script is written before the database moves, so that a script that cannot be written
-// leaves the database where it is; a console that cannot start puts it back.
+// The backup holds the database as it was when gbak ended: the database is moved aside only
+// while no engine can attach it, and only when nothing changed it since.
 void RepairProcedure::passo4(const std::string& path) {
-    writeScript(4, path);
-    if (platform::fileExists(path)) {
-        if (const platform::SystemError error =
-                platform::moveFileNoReplace(path, state_.TempDbPath)) {
-            switch (platform::kindOf(error)) {
-            case platform::ErrorKind::AlreadyExists:
-                window_.tell(messages::cannotMoveAside(state_.TempDbPath));
-                break;
-            case platform::ErrorKind::InUse:
-                window_.tell(messages::databaseInUse(4));
-                break;
-            default:
-                window_.tell(
-                    messages::cannotMoveAsideBecause(state_.TempDbPath, reasonText(error)));
-            }
-            return;
-        }
-        state_.movedAside = true;
+    if (state_.BackupDbPath.empty() || !backupRun_ || !backupRun_->succeeded) {
+        tellAndOffer(messages::backupNotCompleted, 3);
+        return;
     }
+    if (!platform::samePathText(path, state_.BackupDbPath)) {
+        tellAndOffer(messages::backupWasOfAnotherPath(state_.BackupDbPath), 1);
+        return;
+    }
+    SystemError error;
+    std::unique_ptr<HeldFile> database =
+        HeldFile::hold(path, HeldFile::Use::MoveOrRemove, &error);
+    if (!database) {
+        switch (platform::kindOf(error)) {
+        case ErrorKind::InUse:
+            window_.tell(messages::databaseInUse(4));
+            break;
+        case ErrorKind::NotFound:
+            tellAndOffer(messages::databaseOrBackupChangedAfterBackup, 3);
+            break;
+        default:
+            window_.tell(messages::cannotMoveAsideBecause(state_.TempDbPath, reasonText(error)));
+        }
+        return;
+    }
+    const StepRun& backup = *backupRun_;
+    const FileIdentity now = database->identity();
+    const bool writtenAfterMark =
+        backup.mark && backup.mark->device == now.device && now.modified > backup.mark->modified;
+    if (!backup.databaseAtMark || now != *backup.databaseAtMark || writtenAfterMark ||
+        platform::identityOf(inWorkingFolder(working_files::backup)) != backup.backupAtMark) {
+        tellAndOffer(messages::databaseOrBackupChangedAfterBackup, 3);
+        return;
+    }
+
+    // The script is written before the database moves, so that a script that cannot be written
+    // leaves the database where it is; a console that cannot start puts it back.
+    const std::string token = newToken(4);
+    writeScript(4, path, token);
+    if (const SystemError moved = database->moveNoReplace(state_.TempDbPath)) {
+        if (platform::kindOf(moved) == ErrorKind::AlreadyExists)
+            window_.tell(messages::cannotMoveAside(state_.TempDbPath));
+        else
+            window_.tell(messages::cannotMoveAsideBecause(state_.TempDbPath, reasonText(moved)));
+        return;
+    }
+    state_.movedAside = true;
+    const FileIdentity aside = database->identity();
+    database.reset();
     state_.restoreConsole.reset();
+    restoreRun_.reset();
     try {
-        startConsole(4);
+        startConsole(4, path, token);
     } catch (const ConsoleStartError&) {
-        if (state_.movedAside && !platform::moveFileNoReplace(state_.TempDbPath, path))
+        std::unique_ptr<HeldFile> original =
+            HeldFile::hold(state_.TempDbPath, HeldFile::Use::MoveOrRemove, &error);
+        if (original && !original->moveNoReplace(path))
             state_.movedAside = false;
         throw;
     }
+    restoreRun_->originalAside = aside;
     applyStepDone(window_, 4);
 }
 
 void RepairProcedure::passo5(const std::string& path) {
-    if (path != state_.BackupDbPath) {
-        window_.tell(messages::databaseChangedAfterBackup);
+    if (state_.movedAside && !platform::samePathText(path, state_.BackupDbPath)) {
+        window_.tell(messages::repairUnderWayIsOf(state_.BackupDbPath, state_.TempDbPath));
         return;
     }
-    const bool restored = platform::fileExists(path) && endedWithSuccess(state_.restoreConsole);
-    if (!restored) {
-        putOriginalBack(path);
-    } else if (state_.movedAside && !platform::isSameFile(state_.TempDbPath, path)) {
-        // The restored file is made by whoever ran the restore; it must be usable by the same
-        // programs as the original was.
-        if (const platform::SystemError error =
-                platform::copyOwnerAndPermissions(state_.TempDbPath, path)) {
-            window_.tell(messages::cannotKeepOwnerAndPermissions(reasonText(error)));
-            window_.tell(messages::originalPreservedAt(state_.TempDbPath));
-        } else {
-            platform::deleteFile(state_.TempDbPath);
-        }
+    // The name Passo 4 moved the original from, whatever spelling of it the box holds now.
+    const std::string database = state_.movedAside ? state_.BackupDbPath : path;
+    switch (finishRestored(database)) {
+    case Finish::Wait:
+        return;
+    case Finish::NotRestored:
+        if (!putOriginalBack(database))
+            return;
+        break;
+    case Finish::Kept:
+        break;
     }
-    state_.movedAside = false;
     applyStepDone(window_, 5);
     window_.tell(messages::stepsDone);
 }
 
-// A restore that failed: whatever it left at the path goes aside under a new name, and the
-// original comes back to the path. Where a move fails, the operator is told where the original
-// is instead.
-void RepairProcedure::putOriginalBack(const std::string& path) {
-    window_.tell(messages::lastOperationFailed);
-    if (!state_.movedAside)
-        return;
-    std::string failedRestore;
-    const bool pathFree =
-        !platform::fileExists(path) || !moveFailedRestoreAside(path, &failedRestore);
-    if (pathFree && !platform::moveFileNoReplace(state_.TempDbPath, path)) {
-        if (!failedRestore.empty())
-            window_.tell(messages::originalPutBack(path, failedRestore));
-        return;
+// The file Passo 4's restore made, and only that one, is kept: its owner and permissions become
+// the original's, it is on the disk, and only then is the original removed.
+RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& database) {
+    const StepRun* restore = restoreRun_.get();
+    if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark)
+        return Finish::NotRestored;
+    SystemError error;
+    std::unique_ptr<HeldFile> restored =
+        HeldFile::hold(database, HeldFile::Use::Finish, &error);
+    if (!restored) {
+        if (platform::kindOf(error) != ErrorKind::InUse)
+            return Finish::NotRestored;
+        window_.tell(messages::databaseInUse(5));
+        return Finish::Wait;
     }
-    if (platform::fileExists(state_.TempDbPath))
-        window_.tell(messages::originalPreservedAt(state_.TempDbPath));
+    const FileIdentity made = restored->identity();
+    const std::optional<std::string> start = restored->readStart(databaseHeaderBytes);
+    if (!sameFile(made, *restore->databaseAtMark) || !start ||
+        !looksLikeDatabase(*start, made.size))
+        return Finish::NotRestored;
+
+    const std::string& temp = state_.TempDbPath;
+    if (const SystemError given = restored->takeOwnerAndPermissionsOf(temp)) {
+        window_.tell(messages::cannotKeepOwnerAndPermissions(reasonText(given)));
+        window_.tell(messages::originalPreservedAt(temp));
+    } else if (const SystemError flushed = restored->flush()) {
+        window_.tell(messages::cannotMakeDurable(reasonText(flushed)));
+        window_.tell(messages::originalPreservedAt(temp));
+    } else {
+        restored.reset();
+        std::unique_ptr<HeldFile> original =
+            HeldFile::hold(temp, HeldFile::Use::MoveOrRemove, &error);
+        if (!original && platform::kindOf(error) == ErrorKind::InUse) {
+            window_.tell(messages::originalAsideInUse(temp));
+            return Finish::Wait;
+        }
+        // Only the file Passo 4 moved aside is removed, and only while nobody has it.
+        const bool removed = original && restore->originalAside &&
+                             sameFile(original->identity(), *restore->originalAside) &&
+                             !original->remove();
+        if (!removed && platform::fileExists(temp))
+            window_.tell(messages::originalPreservedAt(temp));
+    }
+    state_.movedAside = false;
+    return Finish::Kept;
 }
 
-void RepairProcedure::writeScript(int step, const std::string& path) {
+// A restore that failed: whatever it left at the path goes aside under a new name, and the
+// original comes back to the path: the bytes the operator named when a copy of them was kept,
+// else the file Passo 4 moved aside. Where a move fails, the operator is told where the original
+// is instead. False when the original is in use and Passo 5 must be run again.
+bool RepairProcedure::putOriginalBack(const std::string& database) {
+    if (!state_.movedAside) {
+        window_.tell(messages::lastOperationFailed);
+        return true;
+    }
+    const std::string& temp = state_.TempDbPath;
+    SystemError error;
+    std::unique_ptr<HeldFile> original =
+        HeldFile::hold(temp, HeldFile::Use::MoveOrRemove, &error);
+    if (!original && platform::kindOf(error) == ErrorKind::InUse) {
+        window_.tell(messages::originalAsideInUse(temp));
+        return false;
+    }
+    std::string failedRestore;
+    const bool pathFree =
+        !platform::fileExists(database) && !platform::linkTarget(database)
+            ? true
+            : !underFreeName(
+                  database + ".restauracao-falhou",
+                  [&database](const std::string& name) {
+                      return platform::moveFileNoReplace(database, name);
+                  },
+                  &failedRestore);
+    if (!pathFree)
+        failedRestore.clear();
+
+    std::vector<std::string> told{messages::lastOperationFailed};
+    const auto kept = std::find_if(
+        state_.keptCopies.begin(), state_.keptCopies.end(),
+        [&database](const auto& copy) { return platform::samePathText(copy.first, database); });
+    bool back = false;
+    if (pathFree && kept != state_.keptCopies.end()) {
+        std::unique_ptr<HeldFile> copy = HeldFile::hold(kept->second, HeldFile::Use::Read, &error);
+        if (copy && !copy->copyInto(database)) {
+            back = true;
+            told.push_back(messages::originalBytesBack(database, kept->second));
+            std::string mended;
+            if (original && !underFreeName(
+                                database + ".corrigida",
+                                [&original](const std::string& name) {
+                                    return original->moveNoReplace(name);
+                                },
+                                &mended))
+                told.push_back(messages::mendedKeptAt(mended));
+            else if (platform::fileExists(temp))
+                told.push_back(messages::mendedKeptAt(temp));
+        }
+    }
+    if (pathFree && !back && original && !original->moveNoReplace(database)) {
+        back = true;
+        if (!failedRestore.empty())
+            told.push_back(messages::originalPutBack(database, failedRestore));
+        failedRestore.clear();
+    }
+    if (!back && platform::fileExists(temp))
+        told.push_back(messages::originalPreservedAt(temp));
+    if (!failedRestore.empty())
+        told.push_back(messages::failedRestoreKeptAt(failedRestore));
+    state_.movedAside = false;
+    for (const std::string& text : told)
+        window_.tell(text);
+    return true;
+}
+
+void RepairProcedure::writeScript(int step, const std::string& path, const std::string& token) {
     const std::string scriptPath = inWorkingFolder(working_files::script);
-    if (const platform::SystemError error = platform::writeLines(
-            scriptPath, commandScriptLines(step, settings_.user, path, state_.restorePageSize)))
+    ScriptDetails details;
+    details.restorePageSize = state_.restorePageSize;
+    details.successToken = token;
+    if (const SystemError error = platform::writeLines(
+            scriptPath, commandScriptLines(step, settings_.user, path, details)))
         throw ScriptWriteError(
             messages::cannotWriteScript(working_files::script, reasonText(error)));
 }
 
-void RepairProcedure::startConsole(int step) {
+// A success mark left by an earlier console is removed first: only this console's script may
+// leave one.
+void RepairProcedure::startConsole(int step, const std::string& path, const std::string& token) {
+    const std::string mark = inWorkingFolder(working_files::successMark);
+    platform::deleteFile(mark);
+    if (platform::fileExists(mark) || platform::linkTarget(mark))
+        throw ScriptWriteError(messages::cannotRemove(working_files::successMark));
+
+    auto run = std::make_shared<StepRun>();
+    run->step = step;
+    run->database = path;
+    run->token = token;
+    const std::optional<FileIdentity> database =
+        platform::identityOf(step == 4 ? state_.TempDbPath : path);
+    FileSizeBound bound;
+    bound.limit = run->sizeLimit = sizeLimitFor(database ? database->size : 0);
+    bound.files = {path};
+    if (step == 3)
+        bound.files.push_back(inWorkingFolder(working_files::backup));
+
     std::shared_ptr<ConsoleRun> console =
-        consoles_.start(inWorkingFolder(working_files::script), workingFolder_);
+        consoles_.start(inWorkingFolder(working_files::script), workingFolder_, bound);
     if (const std::optional<std::string> failure = console->startFailure())
         throw ConsoleStartError(*failure);
+    run->console = console;
+    lastRun_ = run;
     state_.lastConsole = console;
-    if (step == 3)
+    if (step == 3) {
+        backupRun_ = run;
         state_.backupConsole = console;
-    else if (step == 4)
+    } else if (step == 4) {
+        restoreRun_ = run;
         state_.restoreConsole = console;
-    window_.watchConsoleEnd(console->endHandle());
+    }
+    window_.watchConsole(console->endHandle(), workingFolder_);
 }

@@ -40,25 +40,30 @@ public:
     // Runs Passo `step` (1 to 5). Throws a StepError when its script cannot be written or its
     // console cannot be started.
     void runStep(int step);
-    // What the window calls when a console it watches has ended.
-    void consoleEnded();
+    // What the window calls when the console it watches has ended, or something changed in the
+    // working folder while it runs: the moment a script's success mark appears is the moment its
+    // tools were done.
+    void consoleChanged();
     // Whether the window may close now; asks the operator first while the original is aside.
     bool mayClose();
 
     const RepairState& state() const { return state_; }
 
 private:
-    struct BackupSnapshot;
+    struct StepRun;
+    enum class Finish { Kept, NotRestored, Wait };
 
     bool consoleStillOpen();
+    void tellAndOffer(const std::string& text, int step);
     bool passo1BeforeScript(const std::string& path);
+    bool keepCopyOfOriginal(const std::string& path);
     bool passo3BeforeScript(const std::string& path);
-    bool passo4Checks(const std::string& path);
     void passo4(const std::string& path);
     void passo5(const std::string& path);
-    void putOriginalBack(const std::string& path);
-    void writeScript(int step, const std::string& path);
-    void startConsole(int step);
+    Finish finishRestored(const std::string& database);
+    bool putOriginalBack(const std::string& database);
+    void writeScript(int step, const std::string& path, const std::string& token);
+    void startConsole(int step, const std::string& path, const std::string& token);
     std::string inWorkingFolder(const std::string& name) const;
 
     WindowOperations& window_;
@@ -66,6 +71,8 @@ private:
     ToolSettings settings_;
     std::string workingFolder_;
     RepairState state_;
-    // The database and the backup as they stood when the Passo 3 console ended.
-    std::unique_ptr<BackupSnapshot> backupSnapshot_;
+    // What is known of the last console started, of Passo 3's and of Passo 4's.
+    std::shared_ptr<StepRun> lastRun_;
+    std::shared_ptr<StepRun> backupRun_;
+    std::shared_ptr<StepRun> restoreRun_;
 };

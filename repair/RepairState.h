@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What the repair remembers between the steps; it lives as long as the main window.
 struct RepairState {
@@ -14,6 +16,9 @@ struct RepairState {
     // is aside, and nothing may forget where.
     bool movedAside = false;
     int restorePageSize = defaultRestorePageSize; // from the database's header at Passo 3
+    // The byte-exact copies kept before repairs the operator began without a backup: the path of
+    // the database, and its copy's. The program never removes nor replaces them.
+    std::vector<std::pair<std::string, std::string>> keptCopies;
     std::shared_ptr<ConsoleRun> lastConsole;
     std::shared_ptr<ConsoleRun> backupConsole;  // Passo 3's
     std::shared_ptr<ConsoleRun> restoreConsole; // Passo 4's

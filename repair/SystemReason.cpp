@@ -25,6 +25,8 @@ std::string reasonText(platform::SystemError error) {
         return messages::reasons::inputOutput;
     case ErrorKind::QuotaExceeded:
         return messages::reasons::quotaExceeded;
+    case ErrorKind::Link:
+        return messages::reasons::link;
     case ErrorKind::None:
     case ErrorKind::Other:
         break;

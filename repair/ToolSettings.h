@@ -15,5 +15,9 @@ struct ToolSettings {
 // 1 to 63 ASCII letters, digits, '_' or '$': a name that needs no quoting in a command line.
 bool isValidToolUser(const std::string& user);
 
+// The DPB that carries a password to the engine holds 255 bytes of it at most; a longer one
+// would also overflow the command line cmd.exe reads.
+inline constexpr std::size_t longestToolPassword = 255;
+
 // A password the script's command interpreter hands to the tools whole, whatever it holds.
 bool isValidToolPassword(const std::string& password);

@@ -5,7 +5,8 @@
 
 // What the repair may do with the main window: read the path box, switch the step buttons,
 // ask a yes/no question, tell the operator something, and have the window's event loop say
-// when a console ends. Steps are numbered 1 to 5; texts are UTF-8.
+// when a console ends or writes into the working folder. Steps are numbered 1 to 5; texts are
+// UTF-8.
 class WindowOperations {
 public:
     virtual ~WindowOperations() = default;
@@ -14,7 +15,8 @@ public:
     virtual void setStepEnabled(int step, bool enabled) = 0;
     virtual bool ask(const std::string& text, const std::string& title) = 0;
     virtual void tell(const std::string& text) = 0;
-    // The window calls RepairProcedure::consoleEnded() once the handle (ConsoleRun::endHandle)
-    // shows that the console's process has ended.
-    virtual void watchConsoleEnd(std::intptr_t endHandle) = 0;
+    // From now on, and instead of the console watched before, the window calls
+    // RepairProcedure::consoleChanged() whenever a file comes or goes in the folder, and once the
+    // handle (ConsoleRun::endHandle) shows that the console's process has ended.
+    virtual void watchConsole(std::intptr_t endHandle, const std::string& folder) = 0;
 };

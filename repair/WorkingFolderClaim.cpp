@@ -1,6 +1,8 @@
 #include "WorkingFolderClaim.h"
 
 #include "FolderLock.h"
+#include "HeldFile.h"
+#include "SystemReason.h"
 
 #include <utility>
 
@@ -11,10 +13,13 @@ const std::string lockFileName = "CorrigexBase.lock";
 } // namespace
 
 std::unique_ptr<WorkingFolderClaim> WorkingFolderClaim::claim(const std::string& workingFolder,
-                                                              Outcome* outcome) {
+                                                              Outcome* outcome,
+                                                              std::string* reason) {
     using platform::FolderLock;
     FolderLock::Outcome locked = FolderLock::Outcome::Failed;
-    std::unique_ptr<FolderLock> lock = FolderLock::take(workingFolder, lockFileName, &locked);
+    platform::SystemError error;
+    std::unique_ptr<FolderLock> lock =
+        FolderLock::take(workingFolder, lockFileName, &locked, &error);
     switch (locked) {
     case FolderLock::Outcome::Taken:
         *outcome = Outcome::Claimed;
@@ -25,7 +30,9 @@ std::unique_ptr<WorkingFolderClaim> WorkingFolderClaim::claim(const std::string&
     case FolderLock::Outcome::Failed:
         break;
     }
-    *outcome = Outcome::NotClaimable;
+    *outcome =
+        platform::canCreateFilesIn(workingFolder) ? Outcome::Refused : Outcome::NotClaimable;
+    *reason = reasonText(error);
     return nullptr;
 }
 

@@ -11,12 +11,14 @@ class FolderLock;
 // for as long as the object lives, and the system lets go of it when the program ends in any way.
 class WorkingFolderClaim {
 public:
-    enum class Outcome { Claimed, HeldByAnotherProgram, NotClaimable };
+    enum class Outcome { Claimed, HeldByAnotherProgram, NotClaimable, Refused };
 
-    // NotClaimable (a folder that cannot be written, say) gives no claim and no refusal: the
-    // steps will say what stops them.
+    // NotClaimable: a folder where no file can be made, by this program or another, gives no
+    // claim and no refusal (the steps will say what stops them). Refused: the lock cannot be
+    // taken in a folder that can be written (a folder or a link in the lock file's place), and
+    // `reason` says why.
     static std::unique_ptr<WorkingFolderClaim> claim(const std::string& workingFolder,
-                                                     Outcome* outcome);
+                                                     Outcome* outcome, std::string* reason);
     ~WorkingFolderClaim();
 
 private:

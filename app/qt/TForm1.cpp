@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
@@ -199,17 +200,26 @@ void TForm1::tell(const std::string& text) {
     tellInformation(toQt(text));
 }
 
-// The handle becomes readable once the console's process has ended.
-void TForm1::watchConsoleEnd(std::intptr_t endHandle) {
+// The handle becomes readable once the console's process has ended; the folder is watched
+// until then.
+void TForm1::watchConsole(std::intptr_t endHandle, const std::string& folder) {
     delete consoleEnd_;
     consoleEnd_ = nullptr;
+    delete workingFolder_;
+    workingFolder_ = nullptr;
     if (endHandle < 0)
         return;
     consoleEnd_ = new QSocketNotifier(static_cast<qintptr>(endHandle), QSocketNotifier::Read, this);
     connect(consoleEnd_, &QSocketNotifier::activated, this, [this] {
         consoleEnd_->setEnabled(false);
-        repair_.consoleEnded();
+        if (workingFolder_)
+            workingFolder_->removePaths(workingFolder_->directories());
+        repair_.consoleChanged();
     });
+    workingFolder_ = new QFileSystemWatcher(this);
+    workingFolder_->addPath(toQt(folder));
+    connect(workingFolder_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { repair_.consoleChanged(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <array>
 
 class QFileDialog;
+class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -29,7 +30,7 @@ public:
     void setStepEnabled(int step, bool enabled) override;
     bool ask(const std::string& text, const std::string& title) override;
     void tell(const std::string& text) override;
-    void watchConsoleEnd(std::intptr_t endHandle) override;
+    void watchConsole(std::intptr_t endHandle, const std::string& folder) override;
 
     QFileDialog* openDialog();
 
@@ -71,6 +72,7 @@ private:
     QString initialFolder_;
     bool shown_ = false;
     QSocketNotifier* consoleEnd_ = nullptr;
+    QFileSystemWatcher* workingFolder_ = nullptr;
     std::array<QPushButton*, 5> stepButtons_;
     RepairProcedure repair_;
 };

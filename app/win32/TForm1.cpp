@@ -15,7 +15,7 @@
 namespace {
 
 const wchar_t* const windowClassName = L"TForm1";
-constexpr UINT consoleEndedMessage = WM_APP + 1;
+constexpr UINT consoleMessage = WM_APP + 1;
 constexpr int firstControlId = 100; // clear of IDOK and IDCANCEL, which the keyboard sends
 constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW;
 constexpr COLORREF red = RGB(255, 0, 0);
@@ -46,11 +46,11 @@ std::string exceptionText(const std::exception& error) {
 } // namespace
 
 TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, const std::string& workingFolder)
-    : consoleEnd_(consoleEndedMessage),
+    : consoleWatch_(consoleMessage),
       repair_(*this, consoles, std::move(settings), workingFolder) {}
 
 TForm1::~TForm1() {
-    consoleEnd_.stop();
+    consoleWatch_.stop();
     if (Form1_)
         DestroyWindow(Form1_);
     if (font_)
@@ -165,17 +165,18 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         break;
-    case consoleEndedMessage:
-        if (consoleEnd_.isCurrent(wParam)) {
-            consoleEnd_.stop();
-            repair_.consoleEnded();
+    case consoleMessage:
+        if (consoleWatch_.isCurrent(wParam)) {
+            if (ConsoleWatch::isEnd(lParam))
+                consoleWatch_.stop();
+            repair_.consoleChanged();
         }
         return 0;
     case WM_CLOSE:
         FormClose();
         return 0;
     case WM_DESTROY:
-        consoleEnd_.stop();
+        consoleWatch_.stop();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY: {
@@ -258,8 +259,8 @@ void TForm1::tell(const std::string& text) {
     tellInformation(Form1_, text);
 }
 
-void TForm1::watchConsoleEnd(std::intptr_t endHandle) {
-    consoleEnd_.watch(Form1_, endHandle);
+void TForm1::watchConsole(std::intptr_t endHandle, const std::string& folder) {
+    consoleWatch_.watch(Form1_, endHandle, folder);
 }
 
 // Setting the box to what it holds already must not count as a change of the path.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConsoleEndWatch.h"
+#include "ConsoleWatch.h"
 #include "OpenDialog.h"
 #include "RepairProcedure.h"
 #include "WindowOperations.h"
@@ -30,7 +30,7 @@ public:
     void setStepEnabled(int step, bool enabled) override;
     bool ask(const std::string& text, const std::string& title) override;
     void tell(const std::string& text) override;
-    void watchConsoleEnd(std::intptr_t endHandle) override;
+    void watchConsole(std::intptr_t endHandle, const std::string& folder) override;
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -82,6 +82,6 @@ private:
     HFONT font_ = nullptr;
     HWND focusBeforeDeactivation_ = nullptr;
     bool shown_ = false;
-    ConsoleEndWatch consoleEnd_;
+    ConsoleWatch consoleWatch_;
     RepairProcedure repair_;
 };

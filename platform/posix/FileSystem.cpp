@@ -1,5 +1,8 @@
 #include "FileSystem.h"
 
+#include "Descriptors.h"
+#include "HeldFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -29,67 +32,21 @@ bool deleteFile(const std::string& path) {
 
 namespace {
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using posix::lastError;
 
-SystemError lastError() {
-    return {errno};
-}
-
-SystemError copyIntoNewFile(const std::string& from, const std::string& to) {
+SystemError copyPathIntoNewFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return lastError();
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const SystemError error = lastError();
-        ::close(in);
-        return error;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(in);
-        return {EINVAL};
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        const SystemError error = lastError();
-        ::close(in);
-        return error;
-    }
     SystemError error;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = lastError();
-        if (n <= 0)
-            break;
-        if (!writeAll(out, buffer, static_cast<size_t>(n))) {
-            error = lastError();
-            break;
-        }
-    }
-    if (::fsync(out) != 0 && !error)
+    if (::fstat(in, &st) != 0)
         error = lastError();
-    if (::close(out) != 0 && !error)
-        error = lastError();
+    else if (!S_ISREG(st.st_mode))
+        error = {EINVAL};
+    else
+        error = posix::copyIntoNewFile(in, st.st_mode & 07777, to);
     ::close(in);
-    if (error)
-        ::unlink(to.c_str());
     return error;
 }
 
@@ -121,15 +78,20 @@ SystemError moveFileNoReplace(const std::string& from, const std::string& to) {
     if (S_ISDIR(st.st_mode))
         return {EISDIR};
     const SystemError renamed = renameNoReplace(from, to);
+    if (!renamed) {
+        flushFoldersOf(from, to);
+        return {};
+    }
     if (renamed.code != EXDEV)
         return renamed;
-    if (const SystemError copied = copyIntoNewFile(from, to))
+    if (const SystemError copied = copyPathIntoNewFile(from, to))
         return copied;
     if (::unlink(from.c_str()) != 0) {
         const SystemError error = lastError();
         ::unlink(to.c_str());
         return error;
     }
+    flushFoldersOf(from, to);
     return {};
 }
 
@@ -138,6 +100,10 @@ bool isSameFile(const std::string& a, const std::string& b) {
     }, sb{};
     return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool samePathText(const std::string& a, const std::string& b) {
+    return a == b;
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -192,7 +158,7 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
         return lastError();
     SystemError error;
     for (const std::string& line : lines) {
-        if (!writeAll(fd, line.data(), line.size())) {
+        if (!posix::writeAll(fd, line.data(), line.size())) {
             error = lastError();
             break;
         }
@@ -206,13 +172,7 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    FileIdentity identity;
-    identity.device = st.st_dev;
-    identity.file = st.st_ino;
-    identity.size = static_cast<std::uint64_t>(st.st_size);
-    identity.modified =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return identity;
+    return posix::identityOfStat(st);
 }
 
 bool isInUse(const std::string& path) {
@@ -242,17 +202,6 @@ std::optional<std::string> readStart(const std::string& path, std::size_t count)
     ::close(fd);
     bytes.resize(done);
     return bytes;
-}
-
-SystemError copyOwnerAndPermissions(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0)
-        return lastError();
-    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0)
-        return lastError();
-    if (::chmod(to.c_str(), st.st_mode & 07777) != 0)
-        return lastError();
-    return {};
 }
 
 std::optional<std::string> linkTarget(const std::string& path) {

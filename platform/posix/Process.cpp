@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,12 @@ struct PreparedExec {
     std::vector<char*> argv;
     std::vector<char*> envp;
 
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+
     explicit PreparedExec(const StartRequest& request)
         : program(request.program), folder(request.workingFolder) {
+        if (request.fileSizeLimit > 0)
+            fileSizeLimit = static_cast<rlim_t>(request.fileSizeLimit);
         argumentStore.push_back(program);
         argumentStore.insert(argumentStore.end(), request.arguments.begin(),
                              request.arguments.end());
@@ -59,7 +64,12 @@ struct PreparedExec {
 
     // In the child: on any failure its errno goes down the report pipe.
     [[noreturn]] void execInChild(int reportFd) {
-        if (folder.empty() || ::chdir(folder.c_str()) == 0)
+        // Inherited by every program it starts; hard too, so that none of them can lift it.
+        const struct rlimit limit {
+            fileSizeLimit, fileSizeLimit
+        };
+        const bool bounded = fileSizeLimit == RLIM_INFINITY || ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        if (bounded && (folder.empty() || ::chdir(folder.c_str()) == 0))
             ::execve(program.c_str(), argv.data(), envp.data());
         const int error = errno;
         (void)!::write(reportFd, &error, sizeof error);
@@ -80,6 +90,15 @@ int execError(int readEnd) {
 }
 
 } // namespace
+
+struct DetachedProcess::SizeWatch {};
+
+DetachedProcess::DetachedProcess() = default;
+
+// The system ends a program that writes past the limit itself; nothing is watched here.
+bool DetachedProcess::stoppedAtSizeLimit() const {
+    return false;
+}
 
 std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& request) {
     std::unique_ptr<DetachedProcess> process(new DetachedProcess());

@@ -34,6 +34,8 @@ ErrorKind kindOf(SystemError error) {
         return ErrorKind::InputOutput;
     case EDQUOT:
         return ErrorKind::QuotaExceeded;
+    case ELOOP:
+        return ErrorKind::Link;
     default:
         return ErrorKind::Other;
     }

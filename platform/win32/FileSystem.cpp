@@ -141,7 +141,8 @@ SystemError moveFileNoReplace(const std::string& from, const std::string& to) {
     // Windows renames a file onto its own name, or another spelling of it, and reports success.
     if (isSameFile(from, to))
         return {ERROR_ALREADY_EXISTS};
-    if (MoveFileExW(source.c_str(), target.c_str(), 0))
+    // Write-through: the move is on the disk when the call returns.
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
         return {};
     const SystemError error = lastError();
     if (error.code != ERROR_NOT_SAME_DEVICE)
@@ -155,6 +156,33 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
            first->nFileIndexHigh == second->nFileIndexHigh &&
            first->nFileIndexLow == second->nFileIndexLow;
+}
+
+namespace {
+
+std::wstring fullPathOf(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return path;
+    full.resize(length);
+    return full;
+}
+
+} // namespace
+
+bool samePathText(const std::string& a, const std::string& b) {
+    const std::optional<std::wstring> first = wide::fromUtf8(a);
+    const std::optional<std::wstring> second = wide::fromUtf8(b);
+    if (!first || !second || first->empty() || second->empty())
+        return a == b;
+    const std::wstring x = fullPathOf(*first);
+    const std::wstring y = fullPathOf(*second);
+    return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -308,59 +336,6 @@ std::optional<std::string> readStart(const std::string& path, std::size_t count)
 
 namespace {
 
-// The DACL as it is, its entries and whether it is protected from its folder's; the restored
-// file is beside the original, so what is marked inherited holds for it too. SetFileSecurityW
-// sets it as given (SetNamedSecurityInfoW would work out the inherited part again, and under
-// wine 8 it left the file as it was, where SetFileSecurityW set its Unix permissions).
-SystemError copyAccessControl(const std::wstring& from, const std::wstring& to) {
-    DWORD size = 0;
-    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    if (size == 0)
-        return lastError();
-    std::vector<BYTE> descriptor(size);
-    if (!GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
-        return lastError();
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted);
-    // No DACL at all: a volume without permissions (FAT), where there is nothing to give.
-    if (!present || !dacl)
-        return {};
-    if (!SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
-        return lastError();
-    return {};
-}
-
-} // namespace
-
-// The owner stays the one who made `to`: Windows lets a program give a file only its own user
-// as owner, unless it holds the restore privilege an operator's program does not have. What
-// programs may open the file is decided by the DACL, which is what is copied.
-SystemError copyOwnerAndPermissions(const std::string& from, const std::string& to) {
-    const std::wstring source = windowsPath(from);
-    const std::wstring target = windowsPath(to);
-    const DWORD sourceAttributes = GetFileAttributesW(source.c_str());
-    if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
-        return lastError();
-    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
-    if (targetAttributes == INVALID_FILE_ATTRIBUTES)
-        return lastError();
-    if (const SystemError error = copyAccessControl(source, target))
-        return error;
-    constexpr DWORD carried =
-        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    constexpr DWORD settable = carried | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
-                               FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes =
-        (targetAttributes & settable & ~carried) | (sourceAttributes & carried);
-    if (!SetFileAttributesW(target.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
-        return lastError();
-    return {};
-}
-
-namespace {
-
 // A reparse point's own data, as Windows documents it for symbolic links and junctions.
 struct LinkData {
     ULONG tag;
@@ -426,13 +401,28 @@ std::optional<std::string> linkText(const std::wstring& path) {
     return wide::toUtf8(withoutPrefix(std::wstring(text, length / sizeof(wchar_t))));
 }
 
+// Only symbolic links and junctions lead elsewhere; a file of OneDrive or of deduplication is a
+// reparse point of another kind, and is itself.
+bool isSymbolicLinkOrJunction(const std::wstring& path) {
+    if (!isLink(GetFileAttributesW(path.c_str())))
+        return false;
+    const UniqueHandle file(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!file.isValid() ||
+        !GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag))
+        return true; // cannot tell: taken for a link, never followed
+    return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 } // namespace
 
 std::optional<std::string> linkTarget(const std::string& path) {
     if (path.empty())
         return std::nullopt;
     const std::wstring file = windowsPath(path);
-    if (!isLink(GetFileAttributesW(file.c_str())))
+    if (!isSymbolicLinkOrJunction(file))
         return std::nullopt;
     if (std::optional<std::string> resolved = finalPathOf(file))
         return resolved;

@@ -3,11 +3,14 @@
 #include "Environment.h"
 #include "FileSystem.h"
 #include "LastError.h"
+#include "UniqueHandle.h"
 #include "WideText.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace platform {
 
@@ -115,7 +118,7 @@ struct Started {
     DWORD error = ERROR_SUCCESS;
 };
 
-Started createProcess(const StartRequest& request) {
+Started createProcess(const StartRequest& request, DWORD extraFlags = 0) {
     Started started;
     const std::optional<std::wstring> program = wide::fromUtf8(request.program);
     const std::optional<std::wstring> folder = wide::fromUtf8(request.workingFolder);
@@ -150,7 +153,8 @@ Started createProcess(const StartRequest& request) {
     std::wstring environmentCopy = *environment;
     // The program by its path: lpApplicationName is never looked up on the PATH.
     if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT, environmentCopy.data(),
+                        CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT | extraFlags,
+                        environmentCopy.data(),
                         folder->empty() ? nullptr : folder->c_str(), &startup,
                         &started.information))
         started.error = static_cast<DWORD>(lastError().code);
@@ -159,12 +163,87 @@ Started createProcess(const StartRequest& request) {
 
 } // namespace
 
+// The program and what it starts share a job, so that they can be ended together; a thread
+// looks at the bounded files' sizes while the program runs.
+struct DetachedProcess::SizeWatch {
+    SizeWatch(HANDLE process, std::uint64_t limit, std::vector<std::wstring> files)
+        : limit(limit), files(std::move(files)) {
+        const HANDLE self = GetCurrentProcess();
+        HANDLE duplicate = nullptr;
+        if (DuplicateHandle(self, process, self, &duplicate, SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                            0))
+            this->process = UniqueHandle(duplicate);
+        job = UniqueHandle(CreateJobObjectW(nullptr, nullptr));
+        inJob = job.isValid() && AssignProcessToJobObject(job.get(), process);
+    }
+    ~SizeWatch() {
+        SetEvent(stop.get());
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void start() {
+        if (process.isValid())
+            thread = std::thread([this] { watch(); });
+    }
+
+    void watch() {
+        const HANDLE ends[] = {process.get(), stop.get()};
+        while (WaitForMultipleObjects(2, ends, FALSE, 250) == WAIT_TIMEOUT) {
+            if (!anyPastLimit())
+                continue;
+            tripped = true;
+            if (inJob)
+                TerminateJobObject(job.get(), ERROR_FILE_TOO_LARGE);
+            else
+                TerminateProcess(process.get(), ERROR_FILE_TOO_LARGE);
+            return;
+        }
+    }
+
+    bool anyPastLimit() const {
+        for (const std::wstring& file : files) {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+                (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) > limit)
+                return true;
+        }
+        return false;
+    }
+
+    const std::uint64_t limit;
+    const std::vector<std::wstring> files;
+    UniqueHandle process;
+    UniqueHandle job;
+    bool inJob = false;
+    UniqueHandle stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> tripped{false};
+    std::thread thread;
+};
+
+DetachedProcess::DetachedProcess() = default;
+
+bool DetachedProcess::stoppedAtSizeLimit() const {
+    return sizeWatch_ && sizeWatch_->tripped;
+}
+
 std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& request) {
     std::unique_ptr<DetachedProcess> process(new DetachedProcess());
-    const Started started = createProcess(request);
+    const bool bounded = request.fileSizeLimit > 0 && !request.boundedFiles.empty();
+    // Suspended until it is in its job, so that nothing it starts escapes the job.
+    const Started started = createProcess(request, bounded ? CREATE_SUSPENDED : 0);
     if (started.error != ERROR_SUCCESS) {
         process->startError_ = {static_cast<int>(started.error)};
         return process;
+    }
+    if (bounded) {
+        std::vector<std::wstring> files;
+        for (const std::string& file : request.boundedFiles)
+            files.push_back(wide::windowsPath(file));
+        process->sizeWatch_ = std::make_unique<SizeWatch>(started.information.hProcess,
+                                                          request.fileSizeLimit, std::move(files));
+        ResumeThread(started.information.hThread);
+        process->sizeWatch_->start();
     }
     CloseHandle(started.information.hThread);
     process->id_ = started.information.dwProcessId;
@@ -173,6 +252,7 @@ std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& requ
 }
 
 DetachedProcess::~DetachedProcess() {
+    sizeWatch_.reset();
     if (endHandle_ != -1)
         CloseHandle(reinterpret_cast<HANDLE>(endHandle_));
 }

@@ -37,6 +37,10 @@ std::optional<std::string> inScriptEncoding(const std::string& text) {
     return inCodePage(GetOEMCP(), text);
 }
 
+bool reachesToolsUnchanged(const std::string& text) {
+    return inCodePage(GetACP(), text).has_value();
+}
+
 // The script names the value as "%ToolPassword%", quoted.
 bool canPassThroughScriptVariable(const std::string& value) {
     for (const char c : value) {
@@ -53,8 +57,7 @@ bool canPassThroughScriptVariable(const std::string& value) {
     // The C runtime reads \" at the end as a quote inside the argument, not its end.
     if (!value.empty() && value.back() == '\\')
         return false;
-    // The tools read their arguments in the ANSI code page.
-    return inCodePage(GetACP(), value).has_value();
+    return reachesToolsUnchanged(value);
 }
 
 } // namespace platform

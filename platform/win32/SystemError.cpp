@@ -48,6 +48,8 @@ ErrorKind kindOf(SystemError error) {
         return ErrorKind::InputOutput;
     case ERROR_DISK_QUOTA_EXCEEDED:
         return ErrorKind::QuotaExceeded;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ErrorKind::Link;
     default:
         return ErrorKind::Other;
     }

@@ -21,10 +21,11 @@ std::string failureBlock(int step, const std::string& shownFirst = std::string()
            "exit /b 1\r\n";
 }
 
-const std::string successBlock = "Echo.\r\n"
+const std::string successBlock = "Echo ok>comand.ok\r\n"
+                                 "Echo.\r\n"
                                  "Echo Concluido com sucesso.\r\n"
                                  "Echo.\r\n";
-const std::string check = "if errorlevel 1 goto falha\r\n";
+const std::string check = "if errorlevel 1 goto falha\r\nif not errorlevel 0 goto falha\r\n";
 const std::string cred = " -user root -password \"%ToolPassword%\" ";
 
 } // namespace
@@ -53,7 +54,8 @@ TEST_CASE("the script of each step, byte for byte") {
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
         "gbak.exe -R -V -P 4096" +
-            cred + "Backup.gbk " + db + "\r\n" + check + successBlock +
+            cred + "Backup.gbk " + db + "\r\n" + check + "gfix.exe -L" + cred + db + "\r\n" +
+            check + successBlock +
             "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4),
     };
     for (int step = 1; step <= 4; ++step) {
@@ -63,18 +65,24 @@ TEST_CASE("the script of each step, byte for byte") {
 }
 
 TEST_CASE("line counts") {
-    CHECK(commandScriptLines(1, "root", "x").size() == 20);
-    CHECK(commandScriptLines(2, "root", "x").size() == 16);
-    CHECK(commandScriptLines(3, "root", "x").size() == 18);
-    CHECK(commandScriptLines(4, "root", "x").size() == 16);
+    CHECK(commandScriptLines(1, "root", "x").size() == 24);
+    CHECK(commandScriptLines(2, "root", "x").size() == 18);
+    CHECK(commandScriptLines(3, "root", "x").size() == 20);
+    CHECK(commandScriptLines(4, "root", "x").size() == 21);
 }
 
-TEST_CASE("the restore's page size is the only part of Passo 4 that varies") {
-    std::vector<std::string> lines = commandScriptLines(4, "root", "/dados/EMPRESA.GDB", 16384);
+TEST_CASE("the restore's page size and the success token are all that vary") {
+    ScriptDetails details;
+    details.restorePageSize = 16384;
+    details.successToken = "passo4-0123abcd-ok";
+    std::vector<std::string> lines = commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details);
     CHECK(lines.at(2) ==
           "gbak.exe -R -V -P 16384" + cred + "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n");
-    lines.at(2) = commandScriptLines(4, "root", "/dados/EMPRESA.GDB").at(2);
-    CHECK(lines == commandScriptLines(4, "root", "/dados/EMPRESA.GDB"));
+    CHECK(lines.at(8) == "Echo passo4-0123abcd-ok>comand.ok\r\n");
+    const std::vector<std::string> plain = commandScriptLines(4, "root", "/dados/EMPRESA.GDB");
+    lines.at(2) = plain.at(2);
+    lines.at(8) = plain.at(8);
+    CHECK(lines == plain);
 }
 
 // The path is quoted as one argument, in the script's bytes, and '%' cannot expand. The bytes

@@ -231,27 +231,3 @@ TEST_CASE("the target of a symbolic link, and no target for anything else") {
     CHECK_FALSE(platform::linkTarget(dir.filePath("FALTA.GDB")));
 }
 
-// Windows: its DACL and attributes; see test_win32_file_system.
-#ifndef _WIN32
-TEST_CASE("a file gets another's owner, group and permissions") {
-    TempFolder dir;
-    REQUIRE(dir.write("Temp.gdb", "the original"));
-    REQUIRE(dir.write("EMPRESA.GDB", "the restored database"));
-    const std::string original = dir.filePath("Temp.gdb");
-    const std::string restored = dir.filePath("EMPRESA.GDB");
-    std::filesystem::permissions(original, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_write |
-                                               std::filesystem::perms::group_read);
-    struct stat st {};
-    // Another owner can be given only by root; anyone can give a file their own.
-    const bool root = ::geteuid() == 0;
-    if (root)
-        REQUIRE(::chown(original.c_str(), 65534, 65534) == 0);
-    CHECK_FALSE(platform::copyOwnerAndPermissions(original, restored));
-    REQUIRE(::stat(restored.c_str(), &st) == 0);
-    CHECK((st.st_mode & 07777) == 0640);
-    CHECK(st.st_uid == (root ? 65534u : ::geteuid()));
-    CHECK(st.st_gid == (root ? 65534u : ::getegid()));
-    CHECK(platform::copyOwnerAndPermissions(dir.filePath("FALTA.GDB"), restored));
-}
-#endif

@@ -28,16 +28,18 @@ TEST_CASE("a path longer than the oldest tools take is refused at every step") {
     // cmd.exe, one byte a letter.
     const std::string accented = separator + std::string(249, 'd') + separator + "Ação";
 #ifdef _WIN32
+    constexpr bool isWindows = true;
     const std::string tooLong = accented + "s"; // 256 bytes
     const std::string fitsAccented = accented;  // 255 bytes
 #else
+    constexpr bool isWindows = false;
     const std::string tooLong = accented; // 255 characters, 257 bytes
     const std::string fitsAccented = separator + std::string(247, 'd') + separator + "Ação";
 #endif
     for (int step = 1; step <= 5; ++step) {
         CAPTURE(step);
-        CHECK(refusal(step, longest, work.path()) == messages::pathTooLong);
-        CHECK(refusal(step, tooLong, work.path()) == messages::pathTooLong);
+        CHECK(refusal(step, longest, work.path()) == messages::pathTooLong(257));
+        CHECK(refusal(step, tooLong, work.path()) == messages::pathTooLong(256 + !isWindows));
         CHECK(refusal(step, fits, work.path()).empty());
         CHECK(refusal(step, fitsAccented, work.path()).empty());
     }
@@ -45,7 +47,7 @@ TEST_CASE("a path longer than the oldest tools take is refused at every step") {
 
 TEST_CASE("a database named as one of the working folder's files is refused") {
     TempFolder work;
-    for (const char* name : {"Backup.gbk", "ARQUIVO.LOG", "comand.bat"}) {
+    for (const char* name : {"Backup.gbk", "ARQUIVO.LOG", "comand.bat", "comand.ok"}) {
         CAPTURE(name);
         REQUIRE(work.write(name, "the database"));
         for (int step = 1; step <= 4; ++step)
@@ -81,4 +83,24 @@ TEST_CASE("a path that cannot be quoted in a script is refused by the steps that
     TempFolder work;
     for (int step = 1; step <= 4; ++step)
         CHECK(refusal(step, "/d/a\"b.gdb", work.path()) == messages::invalidPathCharacters);
+}
+
+// Passo 4 would move it onto itself, and Passo 5 take it for its own copy.
+TEST_CASE("a database named as the temporary copy is refused before anything is done") {
+    TempFolder data;
+    const std::vector<std::string> names = {"Temp.gdb"
+#ifdef _WIN32
+                                            ,
+                                            "TEMP.GDB"
+#endif
+    };
+    for (const std::string& name : names) {
+        CAPTURE(name);
+        REQUIRE(data.write(name, "the database"));
+        for (const int step : {1, 3, 4})
+            CHECK(refusal(step, data.filePath(name), data.path()) ==
+                  messages::databaseNamedLikeTemporaryCopy);
+        CHECK(refusal(2, data.filePath(name), data.path()).empty());
+        CHECK(refusal(1, data.filePath("Temp.gdb.bak"), data.path()).empty());
+    }
 }

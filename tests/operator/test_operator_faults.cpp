@@ -183,7 +183,8 @@ private slots:
         QStringList files = QDir(qt(folder.path())).entryList(QDir::Files);
         files.sort();
         QCOMPARE(files, QStringList({"CorrigexBase.lock", "EMPRESA.GDB",
-                                     qt(console_contract::scriptName), "gfix.args", "gfix.exe"}));
+                                     qt(console_contract::scriptName), "comand.ok", "gfix.args",
+                                     "gfix.exe"}));
         QVERIFY(!QByteArray::fromStdString(folder.read(console_contract::scriptName))
                      .contains(password.toUtf8()));
         QVERIFY(!session.consoleText().contains(password));

@@ -16,6 +16,11 @@ std::optional<int> RepairRig::finishConsole() {
         if (!ended)
             qWarning("the console did not end");
     }
-    repair.consoleEnded(); // as the window does when the console's end shows
+    repair.consoleChanged(); // as the window does when the console's end shows
     return console->exitStatus();
+}
+
+void RepairRig::useStandInTools() {
+    folder.writeProgram("gbak.exe", testsupport::standInGbak);
+    folder.writeProgram("gfix.exe", testsupport::standInGfix);
 }

@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "RecordingWindow.h"
 #include "RepairProcedure.h"
+#include "StandInTools.h"
 
 #include <optional>
 
@@ -19,9 +20,12 @@ struct RepairRig {
     // Our console, or whatever program a test puts in its place.
     struct Launcher : ConsoleLauncher {
         std::string program = CORRIGEX_BIN_DIR "/CorrigexConsole";
-        std::shared_ptr<ConsoleRun> start(const std::string& script,
-                                          const std::string& folder) override {
-            return ProcessConsoleLauncher(ConsoleCommand(program), "584736").start(script, folder);
+        FileSizeBound lastBound;
+        std::shared_ptr<ConsoleRun> start(const std::string& script, const std::string& folder,
+                                          const FileSizeBound& bound) override {
+            lastBound = bound;
+            return ProcessConsoleLauncher(ConsoleCommand(program), "584736")
+                .start(script, folder, bound);
         }
     };
 
@@ -32,6 +36,9 @@ struct RepairRig {
 
     // Presses a key in the console's window until it has ended; returns its exit status.
     std::optional<int> finishConsole();
+
+    // gbak.exe and gfix.exe in the working folder: the stand-ins of StandInTools.h.
+    void useStandInTools();
 
     // Runs a step and lets its console finish.
     void runStepToEnd(int step) {

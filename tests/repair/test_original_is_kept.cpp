@@ -129,7 +129,7 @@ private slots:
 
     void aTakenFailedRestoreNameIsNeverReplaced() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.write("restore.mode", "partial");
         rig.folder.write("EMPRESA.GDB", "the original");
         rig.folder.write("EMPRESA.GDB.restauracao-falhou", "an earlier failed restore");
@@ -178,7 +178,7 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root can make a database another user's");
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.write("restore.mode", "complete");
         rig.folder.write("EMPRESA.GDB", "the original");
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
@@ -211,13 +211,13 @@ private slots:
                        messages::originalPreservedAt(temp), messages::stepsDone}));
             QCOMPARE(rig.folder.read("Temp.gdb"), std::string("the original"));
         }
-        QCOMPARE(rig.folder.read("EMPRESA.GDB"), std::string("restored"));
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), testsupport::standInRestoredDatabase);
     }
 
     // The path edited and Passo 1 run on another database while the original is aside.
     void theOriginalAsideIsNeverForgotten() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.writeProgram("gfix.exe", "exit 0");
         rig.folder.write("restore.mode", "partial");
         rig.folder.write("EMPRESA.GDB", "the original");
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(rig.window.told, Texts{messages::previousRepairCopy(temp)});
         rig.runStepToEnd(2);
         rig.repair.runStep(3);
-        QCOMPARE(rig.window.told.back(), messages::finishRepairBeforeBackup(temp));
+        QCOMPARE(rig.window.told.back(), messages::finishRepairBeforeBackup(database, temp));
 
         rig.window.path = database;
         rig.window.told.clear();
@@ -307,7 +307,7 @@ private slots:
     void consoleThatCannotStartIsReported() {
         QFETCH(int, step);
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.write("EMPRESA.GDB", "the original");
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
         rig.window.setEnabledSteps("3");

@@ -30,6 +30,7 @@ private slots:
         QTest::newRow("No, No, Yes") << std::deque<bool>{false, false, true}
                                      << Texts{backupTaken, backupNow, continueWithoutBackup} << true
                                      << false << std::string("2");
+
     }
     void answers() {
         QFETCH(std::deque<bool>, answers);
@@ -49,7 +50,11 @@ private slots:
         rig.runStepToEnd(1);
 
         QCOMPARE(rig.window.asked, asked);
-        QCOMPARE(rig.window.told, Texts());
+        // Without a backup, the bytes named are kept before the tools write into them.
+        const bool copied = answers == std::deque<bool>{false, false, true};
+        const std::string copy = rig.window.path + ".antes-do-reparo";
+        QCOMPARE(rig.window.told, copied ? Texts{messages::copyKeptAt(copy)} : Texts());
+        QCOMPARE(testsupport::readFile(copy), copied ? std::string("db") : std::string());
         QCOMPARE(rig.folder.exists(console_contract::scriptName), scriptRuns);
         QCOMPARE(rig.repair.state().lastConsole != nullptr, scriptRuns);
         QCOMPARE(rig.window.enabledSteps(), enabledAfter);

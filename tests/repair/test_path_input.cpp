@@ -45,9 +45,9 @@ private slots:
         QTest::newRow("empty") << "" << nothing << notFound;
         QTest::newRow("relative name") << "EMPRESA.GDB" << database << repaired;
         // Firebird 3's gbak cuts a longer path and still reports a backup that succeeded.
-        QTest::newRow("256 bytes") << "{work}/{256}" << database << Texts{pathTooLong};
+        QTest::newRow("256 bytes") << "{work}/{256}" << database << Texts{pathTooLong(256)};
         QTest::newRow("4,000 bytes in folders")
-            << "{work}/{4000 in folders}" << database << Texts{pathTooLong};
+            << "{work}/{4000 in folders}" << database << Texts{pathTooLong(4000)};
     }
     void wholeRepair() {
         QFETCH(QString, path);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <regex>
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
@@ -19,6 +20,12 @@ namespace {
 std::string scriptOf(int step, const std::string& path) {
     const Texts lines = commandScriptLines(step, "root", path);
     return std::accumulate(lines.begin(), lines.end(), std::string());
+}
+
+// The script as written, its run's own success token put back to the default one.
+std::string writtenScript(const testsupport::Folder& folder) {
+    static const std::regex token("Echo passo[1-4]-[0-9a-f]+-ok>comand\\.ok");
+    return std::regex_replace(folder.read(console_contract::scriptName), token, "Echo ok>comand.ok");
 }
 
 } // namespace
@@ -39,7 +46,7 @@ private slots:
         rig.runStepToEnd(2);
 
         QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(-1), 0);
-        QCOMPARE(rig.folder.read(console_contract::scriptName), scriptOf(2, rig.window.path));
+        QCOMPARE(writtenScript(rig.folder), scriptOf(2, rig.window.path));
         QVERIFY(rig.folder.read(console_contract::scriptName).find("584736") == std::string::npos);
         QCOMPARE(rig.folder.read("args"),
                  "-mend\n-I\n-user\nroot\n-password\n584736\n" + rig.window.path + "\n");
@@ -136,7 +143,7 @@ private slots:
         rig.runStepToEnd(2);
         QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(-1), 0);
         QCOMPARE(rig.window.enabledSteps(), std::string("13"));
-        QCOMPARE(work.read(console_contract::scriptName), scriptOf(2, rig.window.path));
+        QCOMPARE(writtenScript(work), scriptOf(2, rig.window.path));
     }
 
     void passo5EndsTheRepair() {

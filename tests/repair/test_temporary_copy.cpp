@@ -22,7 +22,7 @@ class TestTemporaryCopy : public QObject {
 
     // A rig whose repair has run Passo 3 on EMPRESA.GDB, its backup ending with `backupExit`.
     static void backedUp(RepairRig& rig, int backupExit = 0) {
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.write("backup.exit", std::to_string(backupExit));
         rig.folder.write("EMPRESA.GDB", original);
         rig.window.path = rig.folder.filePath("EMPRESA.GDB");
@@ -56,19 +56,26 @@ private slots:
         QCOMPARE(rig.repair.state().TempDbPath, std::string("/dados/Temp.gdb"));
     }
 
+    // Each refusal offers the step it names.
     void passo4Refuses_data() {
         QTest::addColumn<std::string>("fault");
         QTest::addColumn<std::string>("told");
+        QTest::addColumn<std::string>("enabledAfter");
         QTest::newRow("path changed after Passo 3")
-            << std::string("path") << messages::databaseChangedAfterBackup;
-        QTest::newRow("backup failed") << std::string("backup") << messages::backupNotCompleted;
-        QTest::newRow("Temp.gdb left over") << std::string("temp") << std::string();
+            << std::string("path") << std::string("{backed up}") << std::string("14");
+        QTest::newRow("backup failed")
+            << std::string("backup") << messages::backupNotCompleted << std::string("34");
+        QTest::newRow("Temp.gdb left over") << std::string("temp") << std::string()
+                                            << std::string("4");
     }
     void passo4Refuses() {
         QFETCH(std::string, fault);
         QFETCH(std::string, told);
+        QFETCH(std::string, enabledAfter);
         RepairRig rig;
         backedUp(rig, fault == "backup" ? 2 : 0);
+        if (told == "{backed up}")
+            told = messages::backupWasOfAnotherPath(rig.window.path);
         if (fault == "path")
             rig.window.path = rig.folder.filePath("./EMPRESA.GDB");
         if (fault == "temp")
@@ -82,7 +89,7 @@ private slots:
         QCOMPARE(rig.window.told, Texts{told});
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
         QCOMPARE(rig.repair.state().lastConsole, consoleBefore);
-        QCOMPARE(rig.window.enabledSteps(), std::string("4"));
+        QCOMPARE(rig.window.enabledSteps(), enabledAfter);
         if (fault == "temp")
             QCOMPARE(rig.folder.read("Temp.gdb"), std::string("an earlier repair's copy"));
     }
@@ -90,7 +97,7 @@ private slots:
     // Any reason but a file in the way is named as it is.
     void passo4NamesWhyTheMoveFailed() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.write("dados/EMPRESA.GDB", original);
         rig.window.path = rig.folder.filePath("dados/EMPRESA.GDB");
         rig.runStepToEnd(3);
@@ -110,14 +117,14 @@ private slots:
 
     void databaseNamedTempIsNeverMovedOrDeleted() {
         RepairRig rig;
-        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.useStandInTools();
         rig.folder.write("restore.mode", "complete");
         rig.folder.write("Temp.gdb", original);
         rig.window.path = rig.folder.filePath("Temp.gdb");
+        rig.window.setEnabledSteps("3");
         rig.runStepToEnd(3);
-        rig.repair.runStep(4);
-        QCOMPARE(rig.window.told,
-                 Texts{messages::cannotMoveAside(rig.folder.filePath("Temp.gdb"))});
+        QCOMPARE(rig.window.told, Texts{messages::databaseNamedLikeTemporaryCopy});
+        QVERIFY(!rig.folder.exists("Backup.gbk"));
         rig.repair.runStep(5);
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
     }
@@ -129,12 +136,16 @@ private slots:
         QTest::addColumn<std::string>("atTempAfter");
         QTest::addColumn<Texts>("told");
         using namespace messages;
-        QTest::newRow("restored") << std::string("complete") << std::string("restored")
+        QTest::newRow("restored") << std::string("complete") << testsupport::standInRestoredDatabase
                                   << std::string() << Texts{stepsDone};
         QTest::newRow("failed, nothing written") << std::string("none") << original << std::string()
                                                  << Texts{lastOperationFailed, stepsDone};
         QTest::newRow("failed, partial file at the path")
             << std::string("partial") << original << std::string()
+            << Texts{lastOperationFailed, "{put back}", stepsDone};
+        // gbak may end with 0 and leave no database: the file must open and be one.
+        QTest::newRow("status 0, empty file at the path")
+            << std::string("empty") << original << std::string()
             << Texts{lastOperationFailed, "{put back}", stepsDone};
     }
     void restoreOutcome() {
@@ -158,6 +169,8 @@ private slots:
         QCOMPARE(rig.window.told, told);
         QCOMPARE(rig.folder.read("EMPRESA.GDB.restauracao-falhou"),
                  restore == "partial" ? std::string("part") : std::string());
+        QCOMPARE(rig.folder.exists("EMPRESA.GDB.restauracao-falhou"),
+                 restore == "partial" || restore == "empty");
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), atPathAfter);
         QCOMPARE(rig.folder.exists("Temp.gdb"), !atTempAfter.empty());
         QCOMPARE(rig.folder.read("Temp.gdb"), atTempAfter);
@@ -194,7 +207,7 @@ private slots:
         QCOMPARE(rig.window.told, Texts{messages::databaseOrBackupChangedAfterBackup});
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), expected);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
-        QCOMPARE(rig.window.enabledSteps(), std::string("4"));
+        QCOMPARE(rig.window.enabledSteps(), std::string("34"));
     }
 
     void passo5RefusesAnotherPath() {
@@ -204,7 +217,9 @@ private slots:
         rig.runStepToEnd(4);
         rig.window.path = rig.folder.filePath("OUTRA.GDB");
         rig.repair.runStep(5);
-        QCOMPARE(rig.window.told, Texts{messages::databaseChangedAfterBackup});
+        QCOMPARE(rig.window.told,
+                 Texts{messages::repairUnderWayIsOf(rig.folder.filePath("EMPRESA.GDB"),
+                                                    rig.folder.filePath("Temp.gdb"))});
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
         QCOMPARE(rig.window.enabledSteps(), std::string("5"));
     }

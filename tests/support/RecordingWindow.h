@@ -32,8 +32,8 @@ public:
         return answer;
     }
     void tell(const std::string& text) override { told.push_back(text); }
-    // The rig passes a console's end on itself, once it has seen the console end.
-    void watchConsoleEnd(std::intptr_t) override {}
+    // The rig passes a console's changes on itself.
+    void watchConsole(std::intptr_t, const std::string&) override {}
 
     std::string enabledSteps() const {
         std::string set;

@@ -1,0 +1,71 @@
+#include "Descriptors.h"
+
+#include "HeldFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::posix {
+
+SystemError lastError() {
+    return {errno};
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+FileIdentity identityOfStat(const struct stat& st) {
+    FileIdentity identity;
+    identity.device = st.st_dev;
+    identity.file = st.st_ino;
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modified =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return identity;
+}
+
+SystemError copyIntoNewFile(int in, mode_t mode, const std::string& to) {
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (out < 0)
+        return lastError();
+    SystemError error;
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = lastError();
+        if (n <= 0)
+            break;
+        if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
+            error = lastError();
+            break;
+        }
+        at += n;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = lastError();
+    if (::close(out) != 0 && !error)
+        error = lastError();
+    if (!error)
+        error = flushFolderOf(to);
+    if (error)
+        ::unlink(to.c_str());
+    return error;
+}
+
+} // namespace platform::posix
