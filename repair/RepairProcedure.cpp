@@ -306,7 +306,6 @@ void RepairProcedure::passo4(const std::string& path) {
         return;
     }
     state_.movedAside = true;
-    const FileIdentity aside = database->identity();
     database.reset();
     state_.restoreConsole.reset();
     restoreRun_.reset();
@@ -319,7 +318,8 @@ void RepairProcedure::passo4(const std::string& path) {
             state_.movedAside = false;
         throw;
     }
-    restoreRun_->originalAside = aside;
+    // Taken before the move: a rename keeps the file, and wine forgets a moved handle's volume.
+    restoreRun_->originalAside = now;
     applyStepDone(window_, 4);
 }
 

@@ -88,7 +88,7 @@ std::unique_ptr<HeldFile> HeldFile::hold(const std::string& path, Use use, Syste
         }
         // A file of OneDrive or of deduplication: its own data, through its driver.
         handle.reset();
-        handle = UniqueHandle(openHeld(file, accessFor(use), 0));
+        handle.reset(openHeld(file, accessFor(use), 0));
         if (!handle.isValid()) {
             *error = lastError();
             return nullptr;

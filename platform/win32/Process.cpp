@@ -172,8 +172,8 @@ struct DetachedProcess::SizeWatch {
         HANDLE duplicate = nullptr;
         if (DuplicateHandle(self, process, self, &duplicate, SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
                             0))
-            this->process = UniqueHandle(duplicate);
-        job = UniqueHandle(CreateJobObjectW(nullptr, nullptr));
+            this->process.reset(duplicate);
+        job.reset(CreateJobObjectW(nullptr, nullptr));
         inJob = job.isValid() && AssignProcessToJobObject(job.get(), process);
     }
     ~SizeWatch() {

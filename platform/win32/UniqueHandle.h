@@ -19,10 +19,10 @@ public:
         handle_ = INVALID_HANDLE_VALUE;
         return handle;
     }
-    void reset() {
+    void reset(HANDLE next = INVALID_HANDLE_VALUE) {
         if (isValid())
             CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        handle_ = next;
     }
 
 private:

@@ -58,7 +58,7 @@ TEST_CASE("a held file moves, never over another, and is removed") {
     TempFolder dir;
     REQUIRE(dir.write("EMPRESA.GDB", "the database"));
     REQUIRE(dir.write("Temp.gdb", "an earlier copy"));
-    auto file = hold(dir.filePath("EMPRESA.GDB"), HeldFile::Use::MoveOrRemove);
+    auto file = hold(dir.filePath("EMPRESA.GDB"), HeldFile::Use::Finish);
     REQUIRE(file);
     const platform::FileIdentity identity = file->identity();
     CHECK(platform::kindOf(file->moveNoReplace(dir.filePath("Temp.gdb"))) ==
@@ -66,10 +66,14 @@ TEST_CASE("a held file moves, never over another, and is removed") {
     CHECK(dir.read("Temp.gdb") == "an earlier copy");
     CHECK_FALSE(file->moveNoReplace(dir.filePath("Outro.gdb")));
     CHECK(file->path() == dir.filePath("Outro.gdb"));
-    CHECK(dir.read("Outro.gdb") == "the database");
     CHECK_FALSE(dir.exists("EMPRESA.GDB"));
     CHECK(file->identity().file == identity.file);
     CHECK_FALSE(file->flush());
+    file.reset();
+    CHECK(dir.read("Outro.gdb") == "the database");
+
+    file = hold(dir.filePath("Outro.gdb"), HeldFile::Use::MoveOrRemove);
+    REQUIRE(file);
     CHECK_FALSE(file->remove());
     file.reset();
     CHECK_FALSE(dir.exists("Outro.gdb"));

@@ -1,5 +1,6 @@
 // The Win32 file calls on the names a Brazilian operator's folders have: spaces and accents.
 #include "FileSystem.h"
+#include "HeldFile.h"
 #include "Files.h"
 #include "FolderLock.h"
 #include "WideNames.h"
@@ -268,29 +269,58 @@ TEST_CASE("the current folder, with accents") {
     CHECK(platform::setCurrentFolder(previous));
 }
 
-TEST_CASE("a restored file gets the original's DACL and attributes, not its owner") {
+TEST_CASE("a held restored file gets the original's DACL and attributes, not its owner") {
     TempFolder dir;
     REQUIRE(dir.write("Temp ção.gdb", "the original"));
     REQUIRE(dir.write(database, "the restored database"));
     const std::string original = dir.filePath("Temp ção.gdb");
     const std::string restored = dir.filePath(database);
+    platform::SystemError error;
+    auto held = platform::HeldFile::hold(restored, platform::HeldFile::Use::Finish, &error);
+    REQUIRE(held);
     // Protected, with entries of its own; then one that also inherits its folder's.
     for (const wchar_t* sddl : {L"D:P(A;;FA;;;SY)(A;;FR;;;BU)", L"D:(A;;FA;;;BA)"}) {
         CAPTURE(wintest::utf8(sddl));
         REQUIRE(setDacl(original, sddl));
         REQUIRE(daclText(original) != daclText(restored));
-        CHECK_FALSE(platform::copyOwnerAndPermissions(original, restored));
+        CHECK_FALSE(held->takeOwnerAndPermissionsOf(original));
         CHECK(daclText(restored) == daclText(original));
     }
     REQUIRE(SetFileAttributesW(wide(original).c_str(),
                                FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    CHECK_FALSE(platform::copyOwnerAndPermissions(original, restored));
+    CHECK_FALSE(held->takeOwnerAndPermissionsOf(original));
     CHECK((attributesOf(restored) &
            (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ==
           (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    CHECK(platform::kindOf(held->takeOwnerAndPermissionsOf(dir.filePath("FALTA.GDB"))) ==
+          platform::ErrorKind::NotFound);
+    held.reset();
     CHECK(dir.read(database) == "the restored database");
-    CHECK(platform::kindOf(platform::copyOwnerAndPermissions(
-              dir.filePath("FALTA.GDB"), restored)) == platform::ErrorKind::NotFound);
+}
+
+// What an engine's attach needs, a read and write open, fails while the file is held.
+TEST_CASE("a held file cannot be opened by another program") {
+    TempFolder dir;
+    REQUIRE(dir.write(database, "the database"));
+    const std::string path = dir.filePath(database);
+    platform::SystemError error;
+    auto held = platform::HeldFile::hold(path, platform::HeldFile::Use::MoveOrRemove, &error);
+    REQUIRE(held);
+    CHECK(CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, 0, nullptr) == INVALID_HANDLE_VALUE);
+    CHECK(GetLastError() == ERROR_SHARING_VIOLATION);
+    CHECK(platform::isInUse(path));
+    held.reset();
+    CHECK_FALSE(platform::isInUse(path));
+    // And a file another program has open cannot be held.
+    const HANDLE other = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     0, nullptr);
+    REQUIRE(other != INVALID_HANDLE_VALUE);
+    CHECK_FALSE(platform::HeldFile::hold(path, platform::HeldFile::Use::Read, &error));
+    CHECK(platform::kindOf(error) == platform::ErrorKind::InUse);
+    CloseHandle(other);
 }
 
 TEST_CASE("no link target for a plain file, a missing one or a folder") {

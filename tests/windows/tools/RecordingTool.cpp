@@ -19,7 +19,8 @@
 //   CORRIGEX_TOOL_OUTPUT      text printed after the tool's own line.
 //   CORRIGEX_TOOL_WRITE_LAST  names of the programs ("gbak" or "gfix,gbak") that, when their
 //                             status is 0, write a small file at their last argument: the backup
-//                             of gbak -b, the database of gbak -c.
+//                             of gbak -b; the database of gbak -c or -r, two 1 KB pages whose
+//                             header is a database's.
 //   CORRIGEX_TOOL_WRITE_PART  names of the programs that, when their status is not 0, write part
 //                             of a file at their last argument, as a restore that fails half-way.
 //
@@ -118,6 +119,17 @@ void writeFile(const wchar_t* path, const std::string& content) {
     CloseHandle(file);
 }
 
+// gbak makes a database: -c or -r, in any letter case, or their long forms.
+bool isRestore(int argc, wchar_t* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring a = argv[i];
+        if (_wcsicmp(a.c_str(), L"-c") == 0 || _wcsicmp(a.c_str(), L"-r") == 0 ||
+            _wcsnicmp(a.c_str(), L"-create", 3) == 0 || _wcsnicmp(a.c_str(), L"-recreate", 3) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The file named after gbak's -Y, or none.
 const wchar_t* logFileOf(const std::wstring& name, int argc, wchar_t* argv[]) {
     if (name != L"gbak")
@@ -176,8 +188,16 @@ int wmain(int argc, wchar_t* argv[]) {
     }
 
     const std::string by = " by the " + utf8(name) + " stand-in";
-    if (argc > 1 && status == 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name))
-        writeFile(argv[argc - 1], "written" + by + "\r\n");
+    if (argc > 1 && status == 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name)) {
+        std::string written = "written" + by + "\r\n";
+        if (isRestore(argc, argv)) {
+            const std::string header = std::string("\x01", 1) + std::string(15, '\0') +
+                                       std::string("\x00\x04\x0c\x80", 4);
+            written = header + written;
+            written.resize(2048, '\0');
+        }
+        writeFile(argv[argc - 1], written);
+    }
     if (argc > 1 && status != 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_PART"), name))
         writeFile(argv[argc - 1], "part of a file written" + by + " before it failed");
     return status;
