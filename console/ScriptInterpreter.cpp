@@ -287,6 +287,12 @@ ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& w
             print(decoder(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size()))));
     }
     errorLevel_ = tool.wait();
+    if (tool.passedFileSizeLimit()) {
+        const std::uint64_t limit = platform::ToolProcess::fileSizeLimit().value_or(0);
+        printLine(QStringLiteral("A ferramenta foi interrompida: ela fez um arquivo passar de %1 "
+                                 "MB, muito além do que este passo precisa.")
+                      .arg(limit >> 20));
+    }
     return Flow::Next;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -32,6 +34,11 @@ public:
 
     // Waits for the tool to end: its exit code, or 128 + the signal that ended it.
     int wait();
+    // Once it ended: the system ended it for writing a file past this process's file size
+    // limit, which it inherits.
+    bool passedFileSizeLimit() const { return passedFileSizeLimit_; }
+    // That limit in bytes; none when files may grow without one.
+    static std::optional<std::uint64_t> fileSizeLimit();
 
     pid_t pid() const { return pid_; }
 
@@ -46,6 +53,7 @@ private:
     bool reaped_ = false;
     bool ended_ = true;
     int code_ = -1;
+    bool passedFileSizeLimit_ = false;
 };
 
 } // namespace platform

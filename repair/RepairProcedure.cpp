@@ -40,7 +40,7 @@ struct RepairProcedure::StepRun {
     std::optional<FileIdentity> backupAtMark;
     bool ended = false;
     bool succeeded = false;
-    std::optional<FileIdentity> mark; // once the console ended with its success mark
+    std::optional<FileIdentity> mark;          // once the console ended with its success mark
     std::optional<FileIdentity> originalAside; // Passo 4: the database it moved to TempDbPath
 };
 
@@ -198,9 +198,9 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
     }
     if (!window_.ask(messages::continueWithoutBackup, messages::questionTitle))
         return false;
-    const bool kept = std::any_of(
-        state_.keptCopies.begin(), state_.keptCopies.end(),
-        [&path](const auto& copy) { return platform::samePathText(copy.first, path); });
+    const bool kept =
+        std::any_of(state_.keptCopies.begin(), state_.keptCopies.end(),
+                    [&path](const auto& copy) { return platform::samePathText(copy.first, path); });
     return kept || keepCopyOfOriginal(path);
 }
 
@@ -238,8 +238,7 @@ bool RepairProcedure::keepCopyOfOriginal(const std::string& path) {
 
 bool RepairProcedure::passo3BeforeScript(const std::string& path) {
     if (state_.movedAside) {
-        tellAndOffer(messages::finishRepairBeforeBackup(state_.BackupDbPath, state_.TempDbPath),
-                     5);
+        tellAndOffer(messages::finishRepairBeforeBackup(state_.BackupDbPath, state_.TempDbPath), 5);
         return false;
     }
     if (platform::isInUse(path)) {
@@ -269,8 +268,7 @@ void RepairProcedure::passo4(const std::string& path) {
         return;
     }
     SystemError error;
-    std::unique_ptr<HeldFile> database =
-        HeldFile::hold(path, HeldFile::Use::MoveOrRemove, &error);
+    std::unique_ptr<HeldFile> database = HeldFile::hold(path, HeldFile::Use::MoveOrRemove, &error);
     if (!database) {
         switch (platform::kindOf(error)) {
         case ErrorKind::InUse:
@@ -351,18 +349,17 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark)
         return Finish::NotRestored;
     SystemError error;
-    std::unique_ptr<HeldFile> restored =
-        HeldFile::hold(database, HeldFile::Use::Finish, &error);
+    std::unique_ptr<HeldFile> restored = HeldFile::hold(database, HeldFile::Use::Finish, &error);
     if (!restored) {
         if (platform::kindOf(error) != ErrorKind::InUse)
             return Finish::NotRestored;
         window_.tell(messages::databaseInUse(5));
         return Finish::Wait;
     }
+    // As the restore left it: a file copied over it since is someone else's.
     const FileIdentity made = restored->identity();
     const std::optional<std::string> start = restored->readStart(databaseHeaderBytes);
-    if (!sameFile(made, *restore->databaseAtMark) || !start ||
-        !looksLikeDatabase(*start, made.size))
+    if (made != *restore->databaseAtMark || !start || !looksLikeDatabase(*start, made.size))
         return Finish::NotRestored;
 
     const std::string& temp = state_.TempDbPath;
@@ -402,22 +399,20 @@ bool RepairProcedure::putOriginalBack(const std::string& database) {
     }
     const std::string& temp = state_.TempDbPath;
     SystemError error;
-    std::unique_ptr<HeldFile> original =
-        HeldFile::hold(temp, HeldFile::Use::MoveOrRemove, &error);
+    std::unique_ptr<HeldFile> original = HeldFile::hold(temp, HeldFile::Use::MoveOrRemove, &error);
     if (!original && platform::kindOf(error) == ErrorKind::InUse) {
         window_.tell(messages::originalAsideInUse(temp));
         return false;
     }
     std::string failedRestore;
-    const bool pathFree =
-        !platform::fileExists(database) && !platform::linkTarget(database)
-            ? true
-            : !underFreeName(
-                  database + ".restauracao-falhou",
-                  [&database](const std::string& name) {
-                      return platform::moveFileNoReplace(database, name);
-                  },
-                  &failedRestore);
+    const bool pathFree = !platform::fileExists(database) && !platform::linkTarget(database)
+                              ? true
+                              : !underFreeName(
+                                    database + ".restauracao-falhou",
+                                    [&database](const std::string& name) {
+                                        return platform::moveFileNoReplace(database, name);
+                                    },
+                                    &failedRestore);
     if (!pathFree)
         failedRestore.clear();
 
@@ -432,12 +427,11 @@ bool RepairProcedure::putOriginalBack(const std::string& database) {
             back = true;
             told.push_back(messages::originalBytesBack(database, kept->second));
             std::string mended;
-            if (original && !underFreeName(
-                                database + ".corrigida",
-                                [&original](const std::string& name) {
-                                    return original->moveNoReplace(name);
-                                },
-                                &mended))
+            if (original &&
+                !underFreeName(
+                    database + ".corrigida",
+                    [&original](const std::string& name) { return original->moveNoReplace(name); },
+                    &mended))
                 told.push_back(messages::mendedKeptAt(mended));
             else if (platform::fileExists(temp))
                 told.push_back(messages::mendedKeptAt(temp));

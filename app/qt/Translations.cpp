@@ -9,7 +9,8 @@
 
 namespace {
 
-// What Qt's own Brazilian Portuguese catalogue lacks and the file dialog shows.
+// The answers of a question, which must read Sim and Não even where Qt's catalogue is not
+// installed, and what that catalogue lacks and the file dialog shows.
 class MissingTranslations : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -22,6 +23,8 @@ public:
             const char* translation;
         };
         static const Text texts[] = {
+            {"QPlatformTheme", "&Yes", "&Sim"},
+            {"QPlatformTheme", "&No", "&Não"},
             {"QAbstractFileIconProvider", "Folder", "Pasta"},
             {"QAbstractFileIconProvider", "Drive", "Unidade"},
             {"QAbstractFileIconProvider", "File", "Arquivo"},
@@ -39,10 +42,13 @@ public:
 
 } // namespace
 
-void installBrazilianPortuguese(QCoreApplication& application) {
+void installBrazilianPortuguese(QCoreApplication& application,
+                                const QString& qtTranslationsFolder) {
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     QLocale::setDefault(brazil);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString folder = qtTranslationsFolder.isEmpty()
+                               ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                               : qtTranslationsFolder;
     auto* translator = new QTranslator(&application);
     if (translator->load(brazil, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
         QCoreApplication::installTranslator(translator);

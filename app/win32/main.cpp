@@ -17,9 +17,10 @@ namespace {
 
 // cmd.exe on the script in a console window of its own, never waited for; it finds gfix and gbak
 // in the working folder, on the PATH, then in the installed Firebird's folders. The script goes
-// by its name: cmd loses a quoted path holding & ( ) ^.
+// by its name: cmd loses a quoted path holding & ( ) ^. /d: no AutoRun of the registry; /v:off:
+// delayed expansion, which the registry may turn on, would eat a "!" of the password.
 ConsoleCommand consoleCommand() {
-    ConsoleCommand command(platform::commandInterpreterPath(), {"/d", "/c"});
+    ConsoleCommand command(platform::commandInterpreterPath(), {"/d", "/v:off", "/c"});
     command.toolFolders = platform::firebirdToolFolders();
     command.windowTitle = console_contract::scriptName;
     command.scriptByName = true;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,7 @@ int ToolProcess::start(const std::string& programPath, const std::vector<std::st
     reaped_ = false;
     ended_ = false;
     code_ = -1;
+    passedFileSizeLimit_ = false;
     return 0;
 }
 
@@ -133,6 +135,7 @@ bool ToolProcess::reap(bool block) {
         code_ = 128 + WTERMSIG(status);
     else
         code_ = 1;
+    passedFileSizeLimit_ = r == pid_ && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
     return true;
 }
 
@@ -212,6 +215,13 @@ void ToolProcess::terminate(int graceMs) {
         ::kill(-pid_, SIGKILL);
         reap(true);
     }
+}
+
+std::optional<std::uint64_t> ToolProcess::fileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 int ToolProcess::wait() {

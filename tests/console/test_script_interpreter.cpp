@@ -35,6 +35,7 @@ private slots:
     void flowAndStatus();
     void echo_data();
     void echo();
+    void echoIntoAFile();
     void closingAtPauseEndsWithTheErrorLevel();
     void valuesCannotChangeTheCommand_data();
     void valuesCannotChangeTheCommand();
@@ -134,6 +135,12 @@ void TestScriptInterpreter::flowAndStatus_data() {
         << QByteArray("@echo off\ncode 8\nexit /b %errorlevel%\n") << 8 << "code 8\n";
     QTest::newRow("exit /b alone")
         << QByteArray("@echo off\ncode 9\nexit /b\nexit /b 0\n") << 9 << "code 9\n";
+    QTest::newRow("not errorlevel 0: below 0 only")
+        << QByteArray("@echo off\ncode 0\nif not errorlevel 0 exit /b 7\nexit /b 3\n") << 3
+        << "code 0\n";
+    QTest::newRow("not errorlevel N: below N")
+        << QByteArray("@echo off\ncode 1\nif not errorlevel 2 exit /b 7\nexit /b 3\n") << 7
+        << "code 1\n";
     QTest::newRow("unknown if form stops")
         << QByteArray("@echo off\nif exist x goto a\nexit /b 0\n:a\nexit /b 0\n") << 1
         << "A sintaxe do comando está incorreta.\n";
@@ -163,6 +170,18 @@ void TestScriptInterpreter::echo_data() {
         << "Aguarde... \"PASSO 3\" 100% .\n";
     QTest::newRow("pause") << crlf("@echo off\npause\nEcho depois\n")
                            << "Pressione qualquer tecla para continuar. . .\ndepois\n";
+}
+
+// A success mark as the scripts write it: the text, a line of its own, in a file made anew.
+void TestScriptInterpreter::echoIntoAFile() {
+    QVERIFY(writeProgram(work_ + QStringLiteral("/comand.ok"), "an old mark"));
+    const Run result = run(crlf("@echo off\nEcho passo3-ab12-ok>comand.ok\n"
+                                "Echo mais>> comand.ok\nEcho fim\n"));
+    QCOMPARE(result.output, QStringLiteral("fim\n"));
+    QCOMPARE(readFile(work_ + QStringLiteral("/comand.ok")),
+             QByteArray("passo3-ab12-ok\r\nmais\r\n"));
+    QCOMPARE(run(crlf("@echo off\nEcho x> pasta-que-falta/a.ok\nexit /b %errorlevel%\n")).status,
+             1);
 }
 
 void TestScriptInterpreter::echo() {

@@ -44,3 +44,30 @@ TEST_CASE("the restore keeps the database's own page size, and never goes below 
     }
     CHECK(restorePageSizeFor(dir.filePath("FALTA.GDB")) == 4096);
 }
+
+// gbak can end with 0 and leave no database at the path: Passo 5 keeps only a file that is one.
+TEST_CASE("a database by its header page and its size") {
+    const std::string header = headerPage(4096, 0x800c).substr(0, databaseHeaderBytes);
+    struct Case {
+        const char* name;
+        std::string start;
+        std::uint64_t size;
+        bool database;
+    };
+    const Case cases[] = {
+        {"a whole number of pages", header, 4096 * 300, true},
+        {"two pages", header, 8192, true},
+        {"one page", header, 4096, false},
+        {"a page cut short", header, 4096 * 300 + 100, false},
+        {"empty", std::string(), 0, false},
+        {"8 KB of anything else", std::string(databaseHeaderBytes, 'x'), 8192, false},
+        {"a data page first", headerPage(4096, 0x800c, 5).substr(0, databaseHeaderBytes), 8192,
+         false},
+        {"no page size", headerPage(3000, 0x800c).substr(0, databaseHeaderBytes), 6000, false},
+        {"unknown structure", headerPage(4096, 0x8063).substr(0, databaseHeaderBytes), 8192, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        CHECK(looksLikeDatabase(c.start, c.size) == c.database);
+    }
+}

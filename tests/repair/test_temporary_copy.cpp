@@ -65,8 +65,8 @@ private slots:
             << std::string("path") << std::string("{backed up}") << std::string("14");
         QTest::newRow("backup failed")
             << std::string("backup") << messages::backupNotCompleted << std::string("34");
-        QTest::newRow("Temp.gdb left over") << std::string("temp") << std::string()
-                                            << std::string("4");
+        QTest::newRow("Temp.gdb left over")
+            << std::string("temp") << std::string() << std::string("4");
     }
     void passo4Refuses() {
         QFETCH(std::string, fault);
@@ -160,7 +160,15 @@ private slots:
         rig.runStepToEnd(4);
         QCOMPARE(rig.window.enabledSteps(), std::string("5"));
         QCOMPARE(rig.folder.read("Temp.gdb"), original);
+        // The failure is told once the original is back, as its message says.
+        std::string atPathWhenTold;
+        rig.window.onTell = [&](const std::string& text) {
+            if (text == messages::lastOperationFailed)
+                atPathWhenTold = rig.folder.read("EMPRESA.GDB");
+        };
         rig.repair.runStep(5);
+        if (restore != "complete")
+            QCOMPARE(atPathWhenTold, original);
 
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
         for (std::string& text : told)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,7 +32,14 @@ public:
         answers.pop_front();
         return answer;
     }
-    void tell(const std::string& text) override { told.push_back(text); }
+    // Called as each message is told, to look at how things stand at that moment.
+    std::function<void(const std::string&)> onTell;
+
+    void tell(const std::string& text) override {
+        told.push_back(text);
+        if (onTell)
+            onTell(text);
+    }
     // The rig passes a console's changes on itself.
     void watchConsole(std::intptr_t, const std::string&) override {}
 

@@ -1,10 +1,14 @@
-// Runs batch scripts as the Windows program will, cmd.exe /c comand.bat in a console of its own,
-// and checks the exit status its parent gets from GetExitCodeProcess.
+// Runs batch scripts as the Windows program will, cmd.exe /d /v:off /c comand.bat in a console of
+// its own, and checks the exit status its parent gets from GetExitCodeProcess and, for the
+// program's own scripts, whether the success mark was written.
 //   test_script_exit <folder of the recording tools, a Linux or Windows path>
+#include "CommandScript.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,7 +36,7 @@ bool writeScript(const std::wstring& path, const std::string& text) {
 }
 
 DWORD runScript(const std::wstring& folder) {
-    std::wstring commandLine = L"cmd.exe /c comand.bat";
+    std::wstring commandLine = L"cmd.exe /d /v:off /c comand.bat";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.lpTitle = const_cast<wchar_t*>(L"comand.bat");
@@ -59,6 +63,30 @@ void check(const char* name, const std::wstring& folder, const std::string& scri
     std::printf("%s %s: status %lu, expected %lu\n", status == expected ? "ok" : "FAIL", name,
                 status, expected);
     if (status != expected)
+        ++failures;
+}
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Passo 2's own script, its tool ending with `toolStatus`: only a tool that succeeded leaves
+// the mark, whatever its status otherwise (a crash's is negative).
+void checkStepScript(const char* name, const std::wstring& folder, const wchar_t* toolStatus,
+                     bool succeeds) {
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", toolStatus);
+    ScriptDetails details;
+    details.successToken = "passo2-5eed-ok";
+    std::string script;
+    // Without its pauses, which would wait for a key in the console.
+    for (const std::string& line : commandScriptLines(2, "root", "Z:\\nada.gdb", details))
+        script += line == "pause\r\n" ? std::string() : line;
+    DeleteFileW((folder + L"\\comand.ok").c_str());
+    check(name, folder, script, succeeds ? 0 : 1);
+    const bool marked = exists(folder + L"\\comand.ok");
+    std::printf("%s %s: %s\n", marked == succeeds ? "ok" : "FAIL", name,
+                marked ? "success mark written" : "no success mark");
+    if (marked != succeeds)
         ++failures;
 }
 
@@ -92,7 +120,23 @@ int wmain(int argc, wchar_t* argv[]) {
     SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", L"255");
     check("tool status 255, errorlevel branch", folder, "@Echo off\r\n" + call + branch, 2);
 
+    // The program's own script, finding gfix.exe on the PATH as it would in Firebird's folder;
+    // with delayed expansion on in the registry, which /v:off must overrule.
+    SetEnvironmentVariableW(L"PATH", (windowsPath(argv[1]) + L";C:\\windows\\system32").c_str());
+    HKEY processor = nullptr;
+    const DWORD on = 1;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Command Processor", 0, nullptr, 0,
+                    KEY_SET_VALUE, nullptr, &processor, nullptr);
+    RegSetValueExW(processor, L"DelayedExpansion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
+                   sizeof on);
+    checkStepScript("Passo 2, tool status 0", folder, L"0", true);
+    checkStepScript("Passo 2, tool status 3", folder, L"3", false);
+    checkStepScript("Passo 2, tool crashed (0xC0000005)", folder, L"-1073741819", false);
+    RegDeleteValueW(processor, L"DelayedExpansion");
+    RegCloseKey(processor);
+
     DeleteFileW((folder + L"\\comand.bat").c_str());
+    DeleteFileW((folder + L"\\comand.ok").c_str());
     DeleteFileW((folder + L"\\record.txt").c_str());
     RemoveDirectoryW(folder.c_str());
     return failures == 0 ? 0 : 1;

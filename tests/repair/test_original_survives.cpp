@@ -1,0 +1,316 @@
+#include "ConsoleContract.h"
+#include "ConsoleDriver.h"
+#include "FirebirdFixture.h"
+#include "FolderLock.h"
+#include "HeldFile.h"
+#include "Messages.h"
+#include "PowerCutDisk.h"
+#include "QtTestPrinting.h"
+#include "RepairRig.h"
+#include "SmallFileSystem.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fb = firebird_fixture;
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+std::string digest(const std::string& path) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(testsupport::readFile(path)),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+const std::string original = "the original database, byte for byte";
+
+} // namespace
+
+// What a power cut, an application, a crashing tool or a lying restore could take from the
+// operator: the original database, or rows already committed.
+class TestOriginalSurvives : public QObject {
+    Q_OBJECT
+
+    // A copy of the pristine database at `database`, the path typed, Passo 1 and 2 done.
+    bool prepared(RepairRig& rig, const std::string& database) const {
+        rig.window.path = database;
+        rig.window.setEnabledSteps("3");
+        return QFile::copy(pristine(), qt(database));
+    }
+
+    // The stand-in tools, Passo 3 and a complete Passo 4 done on a file holding `original`.
+    static std::string restored(RepairRig& rig) {
+        rig.useStandInTools();
+        rig.folder.write("restore.mode", "complete");
+        rig.folder.write("EMPRESA.GDB", original);
+        rig.window.path = rig.folder.filePath("EMPRESA.GDB");
+        rig.window.setEnabledSteps("3");
+        rig.runStepToEnd(3);
+        rig.runStepToEnd(4);
+        return rig.window.path;
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(fb::createDatabase(pristine(), 20000, 4096, &error), qPrintable(error));
+        pristineRows_ = fb::totalRows(pristine());
+        QVERIFY(pristineRows_);
+    }
+
+    // gbak writes the restored file through the page cache and never flushes it: were the
+    // original removed before that file is on the disk, a power cut would leave neither.
+    void theRestoredDatabaseSurvivesAPowerCutAfterPasso5() {
+        testsupport::PowerCutDisk disk(256 << 20);
+        if (!disk.isMounted())
+            QSKIP("no ext4 image can be loop-mounted here (not root?)");
+        RepairRig rig;
+        const std::string database = disk.folder().filePath("EMPRESA.GDB");
+        QVERIFY(prepared(rig, database));
+        ::sync(); // the operator's database, long on the disk
+        rig.runStepToEnd(3);
+        rig.runStepToEnd(4);
+        rig.repair.runStep(5);
+        QCOMPARE(rig.window.told, Texts{messages::stepsDone});
+        // The journal commits the removal of Temp.gdb within a second.
+        QTest::qWait(3000);
+
+        const testsupport::Folder& afterCut = disk.powerCut();
+        QVERIFY(afterCut.isValid());
+        QVERIFY(!afterCut.exists("Temp.gdb"));
+        QCOMPARE(fb::totalRows(qt(afterCut.filePath("EMPRESA.GDB"))), pristineRows_);
+    }
+
+    // gbak is done when its success mark appears, however long its console then waits.
+    void rowsCommittedWhileTheBackupConsoleWaitsAreKept_data() {
+        QTest::addColumn<bool>("windowSawTheMark");
+        QTest::newRow("the window saw the mark") << true;
+        QTest::newRow("only the console's end was seen") << false;
+    }
+    void rowsCommittedWhileTheBackupConsoleWaitsAreKept() {
+        QFETCH(bool, windowSawTheMark);
+        RepairRig rig;
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(prepared(rig, database));
+        rig.repair.runStep(3);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.folder.exists("comand.ok"), 60000);
+        if (windowSawTheMark)
+            rig.repair.consoleChanged();
+        QVERIFY(fb::execute(qt(database), "INSERT INTO PRODUCTS VALUES (1000, 'Novo', 1);\n"
+                                          "INSERT INTO PRODUCTS VALUES (1001, 'Outro', 2);\n"
+                                          "COMMIT;\n"));
+        QCOMPARE(rig.finishConsole().value_or(-1), 0);
+        const std::string before = digest(database);
+
+        rig.repair.runStep(4);
+
+        QCOMPARE(rig.window.told, Texts{messages::databaseOrBackupChangedAfterBackup});
+        QCOMPARE(digest(database), before);
+        QCOMPARE(fb::countRows(qt(database), "PRODUCTS"), std::optional<qint64>(102));
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+        QCOMPARE(rig.window.enabledSteps(), std::string("34"));
+    }
+
+    // Passo 4 holds the database this way from its check until it has moved it.
+    void anEngineCannotAttachAHeldDatabase() {
+        testsupport::TempFolder dir;
+        const QString database = qt(dir.filePath("EMPRESA.GDB"));
+        QVERIFY(QFile::copy(pristine(), database));
+        platform::SystemError error;
+        auto held =
+            platform::HeldFile::hold(std_(database), platform::HeldFile::Use::MoveOrRemove, &error);
+        QVERIFY(held);
+        {
+            fb::Attachment application(database);
+            QVERIFY(!application.isConnected());
+        }
+        held.reset();
+        fb::Attachment application(database);
+        QVERIFY(application.isConnected());
+    }
+
+    void passo5NeverRemovesAnOriginalInUse() {
+        RepairRig rig;
+        const std::string database = restored(rig);
+        const std::string temp = rig.folder.filePath("Temp.gdb");
+        {
+            // The lock an engine takes on a database it attached.
+            platform::FolderLock::Outcome outcome;
+            const auto application =
+                platform::FolderLock::take(rig.folder.path(), "Temp.gdb", &outcome);
+            QVERIFY(outcome == platform::FolderLock::Outcome::Taken);
+            rig.repair.runStep(5);
+            QCOMPARE(rig.window.told, Texts{messages::originalAsideInUse(temp)});
+            QCOMPARE(rig.folder.read("Temp.gdb"), original);
+            QCOMPARE(rig.window.enabledSteps(), std::string("5"));
+        }
+        rig.window.told.clear();
+        rig.repair.runStep(5);
+        QCOMPARE(rig.window.told, Texts{messages::stepsDone});
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), testsupport::standInRestoredDatabase);
+    }
+
+    // Only the file the restore made counts: one copied over it, or a link put in its place
+    // (which, followed by Passo 5 as root, would give its target the original's owner and mode),
+    // goes aside and the original comes back.
+    void passo5KeepsOnlyTheFileTheRestoreMade_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a copy put at the path") << false;
+        QTest::newRow("a link to a root-only file put at the path") << true;
+    }
+    void passo5KeepsOnlyTheFileTheRestoreMade() {
+        QFETCH(bool, link);
+        RepairRig rig;
+        const std::string database = restored(rig);
+        QVERIFY(::chmod(rig.folder.filePath("Temp.gdb").c_str(), 0666) == 0);
+        rig.folder.write("root-only", "only root may read this");
+        const std::string rootOnly = rig.folder.filePath("root-only");
+        QVERIFY(::chmod(rootOnly.c_str(), 0600) == 0);
+        if (link) {
+            fs::remove(database);
+            fs::create_symlink(rootOnly, database);
+        } else {
+            // Over the restored file, as cp does: the same file, other bytes.
+            rig.folder.write("EMPRESA.GDB", testsupport::standInRestoredDatabase);
+        }
+
+        rig.repair.runStep(5);
+
+        const std::string aside = database + ".restauracao-falhou";
+        QCOMPARE(rig.window.told,
+                 Texts({messages::lastOperationFailed, messages::originalPutBack(database, aside),
+                        messages::stepsDone}));
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
+        QCOMPARE(fs::is_symlink(aside), link);
+        struct stat st {};
+        QVERIFY(::stat(rootOnly.c_str(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
+        QCOMPARE(st.st_uid, ::geteuid());
+    }
+
+    // Our console closed at the pause of a failed backup ended with the status of the log's
+    // "type", 0: only the success mark says a backup was made.
+    void aConsoleClosedAtAFailedBackupsPauseMadeNoBackup() {
+        RepairRig rig;
+        rig.useStandInTools();
+        rig.folder.write("backup.exit", "2");
+        rig.folder.write("EMPRESA.GDB", original);
+        rig.window.path = rig.folder.filePath("EMPRESA.GDB");
+        rig.window.setEnabledSteps("3");
+        const QString transcript = qt(rig.folder.parentPath()) + "/transcript.txt";
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
+        rig.repair.runStep(3);
+        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
+        const auto console = rig.repair.state().lastConsole;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            testsupport::readFile(std_(transcript)).find(console_contract::pausePrompt) !=
+                std::string::npos,
+            30000);
+        QVERIFY(testsupport::closeWindow(testsupport::findWindow(console->processId())));
+        QTRY_VERIFY_WITH_TIMEOUT(!console->isRunning(), 20000);
+        rig.repair.consoleChanged();
+
+        rig.repair.runStep(4);
+        QCOMPARE(rig.window.told, Texts{messages::backupNotCompleted});
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+    }
+
+    // Passo 1 and 2 write into the database itself; without a backup, the bytes named come back.
+    void theBytesNamedComeBackWhenARepairWithoutBackupFails() {
+        RepairRig rig;
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.folder.write("restore.mode", "partial");
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(QFile::copy(pristine(), qt(database)));
+        const std::string named = digest(database);
+        rig.window.path = database;
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {false, false, true};
+        for (int step = 1; step <= 4; ++step)
+            rig.runStepToEnd(step);
+        rig.repair.runStep(5);
+
+        const std::string copy = database + ".antes-do-reparo";
+        QCOMPARE(rig.window.told,
+                 Texts({messages::copyKeptAt(copy), messages::lastOperationFailed,
+                        messages::originalBytesBack(database, copy),
+                        messages::mendedKeptAt(database + ".corrigida"),
+                        messages::failedRestoreKeptAt(database + ".restauracao-falhou"),
+                        messages::stepsDone}));
+        QCOMPARE(digest(database), named);
+        QCOMPARE(digest(copy), named);
+        QVERIFY2(digest(database + ".corrigida") != named, "the tools wrote nothing to compare");
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+    }
+
+    void noRoomForTheCopyStopsPasso1() {
+        const qint64 size = QFileInfo(pristine()).size();
+        testsupport::SmallFileSystem disk(size + size / 2);
+        if (!disk.isMounted())
+            QSKIP("no file system of our own can be mounted here (not root?)");
+        RepairRig rig;
+        rig.useStandInTools();
+        const std::string database = disk.folder().filePath("EMPRESA.GDB");
+        QVERIFY(QFile::copy(pristine(), qt(database)));
+        rig.window.path = database;
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {false, false, true};
+        rig.repair.runStep(1);
+
+        QCOMPARE(rig.window.told.size(), size_t(1));
+        const std::string needed = std::to_string((size + (1 << 20) + (1 << 20) - 1) >> 20);
+        QVERIFY2(rig.window.told[0].rfind("Não há espaço para guardar uma cópia da base de dados "
+                                          "antes do reparo: são necessários " +
+                                              needed + " MB livres",
+                                          0) == 0,
+                 rig.window.told[0].c_str());
+        QVERIFY(!rig.repair.state().lastConsole);
+        QCOMPARE(rig.window.enabledSteps(), std::string("1"));
+        QVERIFY(!disk.folder().exists("EMPRESA.GDB.antes-do-reparo"));
+    }
+
+    // gfix has grown a damaged database toward terabytes of apparent size.
+    void aToolThatGrowsTheDatabaseWithoutBoundIsStopped() {
+        RepairRig rig;
+        rig.folder.writeProgram("gfix.exe", "for last; do :; done\n"
+                                            "exec dd if=/dev/zero of=\"$last\" bs=1 count=1 "
+                                            "seek=3G conv=notrunc 2>/dev/null");
+        rig.folder.write("EMPRESA.GDB", original);
+        rig.window.path = rig.folder.filePath("EMPRESA.GDB");
+        rig.window.setEnabledSteps("13");
+        const QString transcript = qt(rig.folder.parentPath()) + "/transcript.txt";
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
+        rig.runStepToEnd(2);
+        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
+
+        const std::uint64_t limit = (std::uint64_t(1) << 30) + original.size();
+        QCOMPARE(rig.consoles.lastBound.limit, limit);
+        QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(0), 1);
+        QVERIFY(fs::file_size(rig.window.path) <= limit);
+        const std::string shown = testsupport::readFile(std_(transcript));
+        QVERIFY2(
+            shown.find("A ferramenta foi interrompida: ela fez um arquivo passar de 1024 MB") !=
+                std::string::npos,
+            shown.c_str());
+        QVERIFY(shown.find(console_contract::failureLine(2)) != std::string::npos);
+    }
+
+private:
+    QString pristine() const { return store_.filePath(QStringLiteral("pristine.gdb")); }
+
+    QTemporaryDir store_;
+    std::optional<qint64> pristineRows_;
+};
+
+QTEST_GUILESS_MAIN(TestOriginalSurvives)
+#include "test_original_survives.moc"
