@@ -323,6 +323,14 @@ TEST_CASE("a held file cannot be opened by another program") {
     CloseHandle(other);
 }
 
+// An operator who typed the path again in other letters names the same database.
+TEST_CASE("paths compare as Windows compares them") {
+    CHECK(platform::samePathText("C:\\Dados\\EMPRESA.GDB", "c:\\dados\\empresa.gdb"));
+    CHECK(platform::samePathText("C:\\Dados\\AÇÃO.GDB", "C:\\Dados\\ação.gdb"));
+    CHECK(platform::samePathText("C:\\Dados\\EMPRESA.GDB", "C:/Dados/sub/../EMPRESA.GDB"));
+    CHECK_FALSE(platform::samePathText("C:\\Dados\\EMPRESA.GDB", "C:\\Dados\\OUTRA.GDB"));
+}
+
 TEST_CASE("no link target for a plain file, a missing one or a folder") {
     TempFolder dir;
     REQUIRE(dir.write(spaced + "\\" + database, "the database"));

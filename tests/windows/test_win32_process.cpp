@@ -164,6 +164,34 @@ TEST_CASE("the exit status, once the program ended, and never while it runs") {
     CHECK(waiting->exitStatus() == 7);
 }
 
+// A tool that grows the database without end is ended, with everything it started.
+TEST_CASE("a program that grows a bounded file past the limit is ended with what it started") {
+    TempFolder dir;
+    REQUIRE(dir.write("grow.bat", "@echo off\r\n:a\r\n"
+                                  "echo 0123456789012345678901234567890123456789>>grow.gdb\r\n"
+                                  "goto a\r\n"));
+    platform::StartRequest request;
+    request.program = platform::commandInterpreterPath();
+    request.arguments = {"/d", "/c", "cmd /d /c grow.bat"};
+    request.workingFolder = dir.path();
+    request.fileSizeLimit = 4096;
+    request.boundedFiles = {dir.filePath("grow.gdb")};
+    const auto process = platform::DetachedProcess::start(request);
+    REQUIRE(waitForEnd(*process));
+    CHECK(process->stoppedAtSizeLimit());
+    const std::size_t size = dir.read("grow.gdb").size();
+    CHECK(size > 4096);
+    Sleep(1000);
+    CHECK(dir.read("grow.gdb").size() == size); // the inner cmd is gone too
+
+    // Within the limit, a program ends as it would.
+    request.arguments = {"/d", "/c", "exit 3"};
+    const auto within = platform::DetachedProcess::start(request);
+    REQUIRE(waitForEnd(*within));
+    CHECK(within->exitStatus() == 3);
+    CHECK_FALSE(within->stoppedAtSizeLimit());
+}
+
 TEST_CASE("a program that is not there is not started, and says why") {
     TempFolder dir;
     platform::StartRequest request;

@@ -29,6 +29,22 @@ TEST_CASE("the script's bytes are code page 850, and a character it lacks has no
     }
 }
 
+// cmd reads the script in 850, the tools their arguments in 1252: "ı" is in the first only, and
+// the tools would get "EMPRESAi.GDB", another file.
+TEST_CASE("a path reaches the tools unchanged only when the ANSI code page holds it") {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\Dados\\Ação.gdb", true},
+        {"C:\\Dados\\50 €.gdb", true},
+        {"C:\\Dados\\EMPRESAı.GDB", false},
+        {"C:\\Dados\\Łódź.gdb", false},
+    };
+    for (const auto& [text, unchanged] : cases) {
+        CAPTURE(text);
+        CHECK(platform::reachesToolsUnchanged(text) == unchanged);
+    }
+    CHECK(platform::inScriptEncoding("C:\\Dados\\EMPRESAı.GDB"));
+}
+
 namespace {
 
 struct PasswordCase {
