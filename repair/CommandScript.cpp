@@ -77,9 +77,12 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
     }
     const std::vector<std::string> success = {"Echo " + details.successToken + ">" +
                                                   working_files::successMark,
-                                              "Echo.", "Echo " + console_contract::successLine,
-                                              "Echo.", script.nextStepLine,
-                                              "pause", "exit /b 0"};
+                                              "Echo.",
+                                              "Echo " + console_contract::successLine,
+                                              "Echo.",
+                                              script.nextStepLine,
+                                              "pause",
+                                              "exit /b 0"};
     lines.insert(lines.end(), success.begin(), success.end());
     lines.push_back(":falha");
     lines.push_back("Echo.");

@@ -23,8 +23,7 @@ bool isPageSize(unsigned size) {
 
 // The page size the header gives, when it is the header of a known structure; 0 otherwise.
 unsigned headerPageSize(const std::string& start) {
-    if (start.size() < versionOffset + 2 ||
-        static_cast<unsigned char>(start[0]) != headerPageType)
+    if (start.size() < versionOffset + 2 || static_cast<unsigned char>(start[0]) != headerPageType)
         return 0;
     const unsigned version = readU16(start, versionOffset) & 0x7fff; // high bit: Firebird
     const unsigned size = readU16(start, pageSizeOffset);

@@ -72,7 +72,8 @@ inline std::string noSpaceForCopy(std::uint64_t neededBytes, std::uint64_t freeB
     const auto megabytes = [](std::uint64_t bytes) {
         return std::to_string((bytes + (1u << 20) - 1) >> 20);
     };
-    return "Não há espaço para guardar uma cópia da base de dados antes do reparo: são necessários " +
+    return "Não há espaço para guardar uma cópia da base de dados antes do reparo: são "
+           "necessários " +
            megabytes(neededBytes) + " MB livres em \"" + folder + "\", e há " +
            megabytes(freeBytes) +
            " MB. Libere espaço ou tire um BACKUP da base de dados e execute o PASSO 1 novamente.";

@@ -12,9 +12,8 @@ const std::string lockFileName = "CorrigexBase.lock";
 
 } // namespace
 
-std::unique_ptr<WorkingFolderClaim> WorkingFolderClaim::claim(const std::string& workingFolder,
-                                                              Outcome* outcome,
-                                                              std::string* reason) {
+std::unique_ptr<WorkingFolderClaim>
+WorkingFolderClaim::claim(const std::string& workingFolder, Outcome* outcome, std::string* reason) {
     using platform::FolderLock;
     FolderLock::Outcome locked = FolderLock::Outcome::Failed;
     platform::SystemError error;
@@ -30,8 +29,7 @@ std::unique_ptr<WorkingFolderClaim> WorkingFolderClaim::claim(const std::string&
     case FolderLock::Outcome::Failed:
         break;
     }
-    *outcome =
-        platform::canCreateFilesIn(workingFolder) ? Outcome::Refused : Outcome::NotClaimable;
+    *outcome = platform::canCreateFilesIn(workingFolder) ? Outcome::Refused : Outcome::NotClaimable;
     *reason = reasonText(error);
     return nullptr;
 }

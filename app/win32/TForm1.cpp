@@ -46,8 +46,7 @@ std::string exceptionText(const std::exception& error) {
 } // namespace
 
 TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, const std::string& workingFolder)
-    : consoleWatch_(consoleMessage),
-      repair_(*this, consoles, std::move(settings), workingFolder) {}
+    : consoleWatch_(consoleMessage), repair_(*this, consoles, std::move(settings), workingFolder) {}
 
 TForm1::~TForm1() {
     consoleWatch_.stop();

@@ -86,8 +86,8 @@ std::optional<std::string> HeldFile::readStart(std::size_t count) const {
     std::string bytes(count, '\0');
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fdOf(handle_), bytes.data() + done, count - done,
-                                  static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fdOf(handle_), bytes.data() + done, count - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -103,8 +103,8 @@ std::optional<std::string> HeldFile::readStart(std::size_t count) const {
 SystemError HeldFile::moveNoReplace(const std::string& to) {
     if (const SystemError moved = stillAtPath(fdOf(handle_), path_))
         return moved;
-    if (::syscall(SYS_renameat2, AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(),
-                  RENAME_NOREPLACE) != 0) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) !=
+        0) {
         if (errno != EINVAL && errno != ENOSYS)
             return lastError();
         // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
@@ -179,7 +179,8 @@ bool canCreateFilesIn(const std::string& folder) {
     std::random_device random;
     const std::string probe = pathInFolder(folder, ".CorrigexBase-" + std::to_string(::getpid()) +
                                                        '-' + std::to_string(random()));
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -65,10 +65,9 @@ struct PreparedExec {
     // In the child: on any failure its errno goes down the report pipe.
     [[noreturn]] void execInChild(int reportFd) {
         // Inherited by every program it starts; hard too, so that none of them can lift it.
-        const struct rlimit limit {
-            fileSizeLimit, fileSizeLimit
-        };
-        const bool bounded = fileSizeLimit == RLIM_INFINITY || ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        const struct rlimit limit { fileSizeLimit, fileSizeLimit };
+        const bool bounded =
+            fileSizeLimit == RLIM_INFINITY || ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         if (bounded && (folder.empty() || ::chdir(folder.c_str()) == 0))
             ::execve(program.c_str(), argv.data(), envp.data());
         const int error = errno;

@@ -28,8 +28,7 @@ DWORD accessFor(HeldFile::Use use) {
     case HeldFile::Use::Finish:
         break;
     }
-    return GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC |
-           FILE_WRITE_ATTRIBUTES;
+    return GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | FILE_WRITE_ATTRIBUTES;
 }
 
 bool isLinkTag(DWORD tag) {
@@ -108,8 +107,8 @@ FileIdentity HeldFile::identity() const {
     GetFileInformationByHandle(handleOf(handle_), &information);
     FileIdentity identity;
     identity.device = information.dwVolumeSerialNumber;
-    identity.file = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
-                    information.nFileIndexLow;
+    identity.file =
+        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
     identity.size =
         static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     identity.modified = static_cast<std::int64_t>(
@@ -181,8 +180,8 @@ SystemError HeldFile::copyInto(const std::string& to) const {
             break;
         DWORD written = 0;
         if (!WriteFile(out.get(), buffer.data(), read, &written, nullptr) || written != read) {
-            error = written != read && !GetLastError() ? SystemError{ERROR_WRITE_FAULT}
-                                                       : lastError();
+            error =
+                written != read && !GetLastError() ? SystemError{ERROR_WRITE_FAULT} : lastError();
             break;
         }
         at += read;
@@ -234,8 +233,8 @@ SystemError HeldFile::takeOwnerAndPermissionsOf(const std::string& from) {
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     constexpr DWORD settable = carried | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
                                FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes = (basic.FileAttributes & settable & ~carried) |
-                             (sourceAttributes & carried);
+    const DWORD attributes =
+        (basic.FileAttributes & settable & ~carried) | (sourceAttributes & carried);
     FILE_BASIC_INFO changed{}; // times of 0 stay as they are
     changed.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &changed, sizeof changed))
@@ -245,10 +244,9 @@ SystemError HeldFile::takeOwnerAndPermissionsOf(const std::string& from) {
 
 SystemError flushFolderOf(const std::string& path) {
     const std::wstring folder = folderOf(windowsPath(path));
-    const UniqueHandle handle(CreateFileW(folder.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
+    const UniqueHandle handle(CreateFileW(
+        folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     // Windows may refuse a folder handle for this; NTFS journals the folder's change anyway.
     if (handle.isValid())
         FlushFileBuffers(handle.get());
@@ -273,10 +271,9 @@ bool canCreateFilesIn(const std::string& folder) {
     const std::string probe =
         pathInFolder(folder, ".CorrigexBase-" + std::to_string(GetCurrentProcessId()) + '-' +
                                  std::to_string(random()));
-    const UniqueHandle file(CreateFileW(windowsPath(probe).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW,
-                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                        nullptr));
+    const UniqueHandle file(
+        CreateFileW(windowsPath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     return file.isValid();
 }
 

@@ -154,9 +154,8 @@ Started createProcess(const StartRequest& request, DWORD extraFlags = 0) {
     // The program by its path: lpApplicationName is never looked up on the PATH.
     if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT | extraFlags,
-                        environmentCopy.data(),
-                        folder->empty() ? nullptr : folder->c_str(), &startup,
-                        &started.information))
+                        environmentCopy.data(), folder->empty() ? nullptr : folder->c_str(),
+                        &startup, &started.information))
         started.error = static_cast<DWORD>(lastError().code);
     return started;
 }

@@ -55,8 +55,7 @@ TEST_CASE("the script of each step, byte for byte") {
         "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
         "gbak.exe -R -V -P 4096" +
             cred + "Backup.gbk " + db + "\r\n" + check + "gfix.exe -L" + cred + db + "\r\n" +
-            check + successBlock +
-            "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4),
+            check + successBlock + "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4),
     };
     for (int step = 1; step <= 4; ++step) {
         CAPTURE(step);

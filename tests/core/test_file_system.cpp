@@ -230,4 +230,3 @@ TEST_CASE("the target of a symbolic link, and no target for anything else") {
     CHECK_FALSE(platform::linkTarget(dir.filePath("EMPRESA.GDB")));
     CHECK_FALSE(platform::linkTarget(dir.filePath("FALTA.GDB")));
 }
-

@@ -46,8 +46,8 @@ TEST_CASE("a held file cannot be held again until it is let go") {
 TEST_CASE("a link is never held, and so never followed") {
     TempFolder dir;
     REQUIRE(dir.write("EMPRESA.GDB", "the database"));
-    if (testsupport::skippedWithoutLink(testsupport::makeSymbolicLink(
-            dir.filePath("EMPRESA.GDB"), dir.filePath("atalho.gdb"))))
+    if (testsupport::skippedWithoutLink(
+            testsupport::makeSymbolicLink(dir.filePath("EMPRESA.GDB"), dir.filePath("atalho.gdb"))))
         return;
     ErrorKind kind = ErrorKind::None;
     CHECK_FALSE(hold(dir.filePath("atalho.gdb"), HeldFile::Use::Finish, &kind));

@@ -1,6 +1,7 @@
 #include "FirebirdFixture.h"
 #include "OperatorSession.h"
 #include "QtTestPrinting.h"
+#include "SmallFileSystem.h"
 #include "StandInTools.h"
 
 #include <QDir>
@@ -114,6 +115,34 @@ private slots:
         QCOMPARE(session.waitForConsole(2000), 0);
         QCOMPARE(fb::countRows(database, "PRODUCTS"), std::optional<qint64>(101));
         QVERIFY(!folder.exists("Temp.gdb"));
+    }
+
+    // gbak is done once the success mark appears: the window watches the working folder for it,
+    // and rows committed while the console waits at its pause stop Passo 4. The database is on
+    // another file system than the mark, so only the watch can tell.
+    void rowsCommittedAtTheBackupConsolesPauseStopPasso4() {
+        const qint64 size = QFileInfo(pristine()).size();
+        testsupport::SmallFileSystem disk(size * 4 + (16 << 20));
+        if (!disk.isMounted())
+            QSKIP("no file system of our own can be mounted here (not root?)");
+        testsupport::WorkingFolder folder;
+        const QString database = qt(disk.folder().filePath("EMPRESA.GDB"));
+        QVERIFY(QFile::copy(pristine(), database));
+        OperatorSession session(qt(folder.path()));
+        QVERIFY(session.start());
+        QVERIFY(session.typePath(database));
+        QVERIFY(runSteps(session, 2));
+        QVERIFY(session.clickStep(3));
+        QVERIFY(session.waitForConsole());
+        QVERIFY(session.waitForConsoleText(testsupport::pausePrompt));
+        QVERIFY(fb::execute(database, "INSERT INTO PRODUCTS VALUES (1000, 'Novo', 1);\nCOMMIT;\n"));
+        QVERIFY(session.finishConsole());
+
+        QVERIFY(session.clickStep(4));
+        QVERIFY(session.answer(boxTitle));
+        QCOMPARE(session.waitForConsole(2000), 0);
+        QCOMPARE(fb::countRows(database, "PRODUCTS"), std::optional<qint64>(101));
+        QVERIFY(!disk.folder().exists("Temp.gdb"));
     }
 
 private:

@@ -30,7 +30,6 @@ private slots:
         QTest::newRow("No, No, Yes") << std::deque<bool>{false, false, true}
                                      << Texts{backupTaken, backupNow, continueWithoutBackup} << true
                                      << false << std::string("2");
-
     }
     void answers() {
         QFETCH(std::deque<bool>, answers);

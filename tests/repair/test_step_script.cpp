@@ -25,7 +25,8 @@ std::string scriptOf(int step, const std::string& path) {
 // The script as written, its run's own success token put back to the default one.
 std::string writtenScript(const testsupport::Folder& folder) {
     static const std::regex token("Echo passo[1-4]-[0-9a-f]+-ok>comand\\.ok");
-    return std::regex_replace(folder.read(console_contract::scriptName), token, "Echo ok>comand.ok");
+    return std::regex_replace(folder.read(console_contract::scriptName), token,
+                              "Echo ok>comand.ok");
 }
 
 } // namespace

@@ -6,9 +6,9 @@ namespace testsupport {
 
 // What the stand-in restore leaves at the path on success: the header page of a database of
 // two 1 KB pages (page type 1, page size 1024, Firebird's structure 12), marked "restored".
-inline const std::string standInRestoredDatabase =
-    std::string("\x01", 1) + std::string(15, '\0') + std::string("\x00\x04\x0c\x80", 4) +
-    "restored" + std::string(2020, '\0');
+inline const std::string standInRestoredDatabase = std::string("\x01", 1) + std::string(15, '\0') +
+                                                   std::string("\x00\x04\x0c\x80", 4) + "restored" +
+                                                   std::string(2020, '\0');
 
 // A gbak.exe for the working folder where a test chooses the outcome: a backup writes
 // Backup.gbk and ARQUIVO.LOG and exits with the number in "backup.exit" (0 without it); a

@@ -152,7 +152,8 @@ int wmain(int argc, wchar_t* argv[]) {
     DeleteFileW((folder + L"\\record.txt").c_str());
     SetEnvironmentVariableW(L"ToolPassword", L"p!w!x");
     checkStepScript("Passo 2, a password with !", folder, L"0", true);
-    const std::vector<wintest::ToolRecord> records = wintest::readToolRecords(readAll(folder + L"\\record.txt"));
+    const std::vector<wintest::ToolRecord> records =
+        wintest::readToolRecords(readAll(folder + L"\\record.txt"));
     const bool whole = records.size() == 1 && records[0].arguments.size() > 5 &&
                        records[0].arguments[5] == "p!w!x";
     std::printf("%s the password reached the tool whole\n", whole ? "ok" : "FAIL");

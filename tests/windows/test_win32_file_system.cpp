@@ -1,8 +1,8 @@
 // The Win32 file calls on the names a Brazilian operator's folders have: spaces and accents.
 #include "FileSystem.h"
-#include "HeldFile.h"
 #include "Files.h"
 #include "FolderLock.h"
+#include "HeldFile.h"
 #include "WideNames.h"
 
 #include <doctest/doctest.h>
@@ -314,9 +314,9 @@ TEST_CASE("a held file cannot be opened by another program") {
     held.reset();
     CHECK_FALSE(platform::isInUse(path));
     // And a file another program has open cannot be held.
-    const HANDLE other = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr);
+    const HANDLE other =
+        CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     REQUIRE(other != INVALID_HANDLE_VALUE);
     CHECK_FALSE(platform::HeldFile::hold(path, platform::HeldFile::Use::Read, &error));
     CHECK(platform::kindOf(error) == platform::ErrorKind::InUse);

@@ -191,8 +191,8 @@ int wmain(int argc, wchar_t* argv[]) {
     if (argc > 1 && status == 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name)) {
         std::string written = "written" + by + "\r\n";
         if (isRestore(argc, argv)) {
-            const std::string header = std::string("\x01", 1) + std::string(15, '\0') +
-                                       std::string("\x00\x04\x0c\x80", 4);
+            const std::string header =
+                std::string("\x01", 1) + std::string(15, '\0') + std::string("\x00\x04\x0c\x80", 4);
             written = header + written;
             written.resize(2048, '\0');
         }
