@@ -4,7 +4,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace platform::posix {
 
@@ -66,6 +71,23 @@ SystemError copyIntoNewFile(int in, mode_t mode, const std::string& to) {
     if (error)
         ::unlink(to.c_str());
     return error;
+}
+
+SystemError renameNoReplace(const std::string& from, const std::string& to) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
+        0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return lastError();
+    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return lastError();
+    if (::unlink(from.c_str()) != 0) {
+        const SystemError error = lastError();
+        ::unlink(to.c_str());
+        return error;
+    }
+    return {};
 }
 
 } // namespace platform::posix

@@ -10,12 +10,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace platform {
 
@@ -50,23 +46,6 @@ SystemError copyPathIntoNewFile(const std::string& from, const std::string& to) 
     return error;
 }
 
-SystemError renameNoReplace(const std::string& from, const std::string& to) {
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
-        0)
-        return {};
-    if (errno != EINVAL && errno != ENOSYS)
-        return lastError();
-    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return lastError();
-    if (::unlink(from.c_str()) != 0) {
-        const SystemError error = lastError();
-        ::unlink(to.c_str());
-        return error;
-    }
-    return {};
-}
-
 } // namespace
 
 SystemError moveFileNoReplace(const std::string& from, const std::string& to) {
@@ -77,7 +56,7 @@ SystemError moveFileNoReplace(const std::string& from, const std::string& to) {
         return lastError();
     if (S_ISDIR(st.st_mode))
         return {EISDIR};
-    const SystemError renamed = renameNoReplace(from, to);
+    const SystemError renamed = posix::renameNoReplace(from, to);
     if (!renamed) {
         flushFoldersOf(from, to);
         return {};

@@ -9,12 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace platform {
 
@@ -103,19 +98,8 @@ std::optional<std::string> HeldFile::readStart(std::size_t count) const {
 SystemError HeldFile::moveNoReplace(const std::string& to) {
     if (const SystemError moved = stillAtPath(fdOf(handle_), path_))
         return moved;
-    if (::syscall(SYS_renameat2, AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) !=
-        0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            return lastError();
-        // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-        if (::link(path_.c_str(), to.c_str()) != 0)
-            return lastError();
-        if (::unlink(path_.c_str()) != 0) {
-            const SystemError error = lastError();
-            ::unlink(to.c_str());
-            return error;
-        }
-    }
+    if (const SystemError error = posix::renameNoReplace(path_, to))
+        return error;
     flushFoldersOf(path_, to);
     path_ = to;
     return {};

@@ -1,4 +1,5 @@
 #include "ConsoleContract.h"
+#include "Digest.h"
 #include "FirebirdFixture.h"
 #include "Messages.h"
 #include "QtTestPrinting.h"
@@ -7,7 +8,6 @@
 #include "StandInTools.h"
 #include "WithoutCapability.h"
 
-#include <QCryptographicHash>
 #include <QtTest>
 
 #include <filesystem>
@@ -17,15 +17,9 @@
 namespace fb = firebird_fixture;
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
+using testsupport::digest;
 
 namespace {
-
-std::string digest(const std::string& path) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(testsupport::readFile(path)),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
 
 } // namespace
 

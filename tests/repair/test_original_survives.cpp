@@ -1,4 +1,5 @@
 #include "ConsoleContract.h"
+#include "Digest.h"
 #include "ConsoleDriver.h"
 #include "FirebirdFixture.h"
 #include "FolderLock.h"
@@ -9,7 +10,6 @@
 #include "RepairRig.h"
 #include "SmallFileSystem.h"
 
-#include <QCryptographicHash>
 #include <QtTest>
 
 #include <filesystem>
@@ -20,15 +20,9 @@
 namespace fb = firebird_fixture;
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
+using testsupport::digest;
 
 namespace {
-
-std::string digest(const std::string& path) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(testsupport::readFile(path)),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
 
 const std::string original = "the original database, byte for byte";
 

@@ -3,7 +3,9 @@
 // program's own scripts, whether the success mark was written.
 //   test_script_exit <folder of the recording tools, a Linux or Windows path>
 #include "CommandScript.h"
+#include "Files.h"
 #include "ToolRecord.h"
+#include "WideNames.h"
 
 #include <windows.h>
 
@@ -65,20 +67,6 @@ void check(const char* name, const std::wstring& folder, const std::string& scri
                 status, expected);
     if (status != expected)
         ++failures;
-}
-
-std::string readAll(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    std::string text;
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
 }
 
 bool exists(const std::wstring& path) {
@@ -153,7 +141,7 @@ int wmain(int argc, wchar_t* argv[]) {
     SetEnvironmentVariableW(L"ToolPassword", L"p!w!x");
     checkStepScript("Passo 2, a password with !", folder, L"0", true);
     const std::vector<wintest::ToolRecord> records =
-        wintest::readToolRecords(readAll(folder + L"\\record.txt"));
+        wintest::readToolRecords(testsupport::readFile(wintest::utf8(folder + L"\\record.txt")));
     const bool whole = records.size() == 1 && records[0].arguments.size() > 5 &&
                        records[0].arguments[5] == "p!w!x";
     std::printf("%s the password reached the tool whole\n", whole ? "ok" : "FAIL");
