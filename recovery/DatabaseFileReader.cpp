@@ -298,6 +298,8 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                          row.values.push_back(std::move(missing));
                      }
                      ++report.rows;
+                     if (version.versionsPassed)
+                         ++report.rowsFromOlderVersions;
                      if (!version.stateKnown)
                          ++report.rowsWithAssumedState;
                      onRow(std::move(row));

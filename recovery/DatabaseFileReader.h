@@ -44,11 +44,12 @@ struct Row {
 struct TableReport {
     std::uint64_t rows = 0;
     std::uint64_t rowsWithAssumedState = 0;
-    std::uint64_t deleted = 0;         // newest committed version is a deletion
-    std::uint64_t neverCommitted = 0;  // only versions of transactions that did not commit
-    std::uint64_t damaged = 0;         // records or versions that could not be read
-    std::uint64_t incompleteBlobs = 0; // blobs some of whose pages were lost
-    std::vector<std::string> problems; // the first few, for the operator
+    std::uint64_t rowsFromOlderVersions = 0; // newer versions' transactions did not commit
+    std::uint64_t deleted = 0;               // newest committed version is a deletion
+    std::uint64_t neverCommitted = 0;        // only versions of transactions that did not commit
+    std::uint64_t damaged = 0;               // records or versions that could not be read
+    std::uint64_t incompleteBlobs = 0;       // blobs some of whose pages were lost
+    std::vector<std::string> problems;       // the first few, for the operator
 };
 
 // Reads a database file's pages directly, read-only, to take its rows where the engine and
