@@ -255,8 +255,10 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
     std::vector<FieldValue> values;
     scanRelation(reader, s.states, s.map, table.relationId,
                  [&](RecordPlace place, const VisibleVersion& version) {
-                     const std::string where = "page " + std::to_string(place.page) + " slot " +
-                                               std::to_string(place.slot) + ": ";
+                     const auto where = [place] {
+                         return "page " + std::to_string(place.page) + " slot " +
+                                std::to_string(place.slot) + ": ";
+                     };
                      switch (version.outcome) {
                      case VisibleVersion::Outcome::Deleted:
                          ++report.deleted;
@@ -266,7 +268,7 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                          return;
                      case VisibleVersion::Outcome::Damaged:
                          ++report.damaged;
-                         problem(where + version.why);
+                         problem(where() + version.why);
                          return;
                      case VisibleVersion::Outcome::Row:
                          break;
@@ -274,12 +276,12 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                      const auto format = s.catalog.formats.find({table.relationId, version.format});
                      if (format == s.catalog.formats.end()) {
                          ++report.damaged;
-                         problem(where + "format " + std::to_string(version.format) + " unknown");
+                         problem(where() + "format " + std::to_string(version.format) + " unknown");
                          return;
                      }
                      if (!decodeRecord(version.bytes, format->second, fetch, values)) {
                          ++report.damaged;
-                         problem(where + "record length does not match its format");
+                         problem(where() + "record length does not match its format");
                          return;
                      }
                      Row row;

@@ -12,7 +12,6 @@ namespace {
 constexpr int typeRows = 1500;
 constexpr int longRows = 40;
 constexpr int blobRows = 12;
-constexpr int blobPiece = 10000;
 
 // 62 characters in a step coprime to 62: no runs, so compression cannot shrink it.
 std::string pattern() {
@@ -85,15 +84,12 @@ std::string load(const FirebirdTools& tools, int largeBlobBytes) {
         << "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " << longRows
         << ") DO BEGIN INSERT INTO LONG_ROWS VALUES (:I, LPAD('', 500 * :I + 3000, '" << pattern()
         << "'), :I * 3); I = I + 1; END END^\n";
-    // Large blobs grow by pieces of a page or more, so some span many blob pages.
-    sql << "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE K INTEGER; DECLARE B BLOB SUB_TYPE"
-        << " TEXT; BEGIN WHILE (I <= " << blobRows << ") DO BEGIN B = ''; K = 0;"
-        << " WHILE (K < " << largeBlobBytes << " / " << blobRows << " * :I / " << blobPiece
-        << " + 1) DO BEGIN B = B || LPAD('', " << blobPiece << ", '" << pattern()
-        << "'); K = K + 1; END"
-        << " INSERT INTO BLOBS VALUES (:I, 'blob ' || :I, :B, IIF(MOD(:I, 4) = 0, NULL,"
-        << " CAST(LPAD('', :I * 100, 'z') AS BLOB SUB_TYPE BINARY)));"
-        << " I = I + 1; END END^\n"
+    // Large blobs of up to `largeBlobBytes`: at 4 KB pages the largest needs pointer pages.
+    sql << "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " << blobRows
+        << ") DO BEGIN INSERT INTO BLOBS VALUES (:I, 'blob ' || :I, LPAD(CAST('' AS BLOB"
+        << " SUB_TYPE TEXT), " << largeBlobBytes / blobRows << " * :I, '" << pattern()
+        << "'), IIF(MOD(:I, 4) = 0, NULL, CAST(LPAD('', :I * 100, 'z') AS BLOB SUB_TYPE"
+        << " BINARY))); I = I + 1; END END^\n"
         << "SET TERM ;^\nCOMMIT;\n"
         // Updated rows: newer versions, some longer than before; deleted rows.
         << "UPDATE ALL_TYPES SET V = 'updated ' || ID, N2 = -N2 WHERE MOD(ID, 10) = 3;\n"
@@ -181,12 +177,7 @@ std::vector<std::string> sampleTables() {
 }
 
 std::string largeBlobText(int id, int largeBlobBytes) {
-    const int pieces = largeBlobBytes / blobRows * id / blobPiece + 1;
-    std::string text;
-    const std::string piece = padded(blobPiece);
-    for (int k = 0; k < pieces; ++k)
-        text += piece;
-    return text;
+    return padded(largeBlobBytes / blobRows * id);
 }
 
 SampleDatabase makeSampleDatabase(const FirebirdTools& tools, const std::string& folder,

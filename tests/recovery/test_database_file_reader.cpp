@@ -1,77 +1,15 @@
-// The page reader against real databases made by Firebird 3's own isql, sound and damaged:
-// every committed row must come back exactly as isql selected it before the damage.
-#include "DatabaseFileReader.h"
-#include "Files.h"
-#include "PageDamage.h"
-#include "RowComparison.h"
-#include "SampleDatabase.h"
+// The page reader against real databases made by Firebird 3's own isql (Debian's), sound and
+// damaged, with pages of 4, 8 and 16 KB.
+#include "DamageCases.h"
 
 #include <doctest/doctest.h>
 
 using namespace recovery_test;
 
-namespace {
-
-struct Case {
-    Damage damage;
-    // A TIP lost leaves the dead transaction's versions indistinguishable from committed
-    // ones, so those cases read the file in which every transaction committed.
-    bool everyTransactionCommitted;
-    bool statesMayBeAssumed;
-};
-
-const Case cases[] = {
-    {Damage::None, false, false},           {Damage::ZeroedPointerPages, false, false},
-    {Damage::ZeroedRdbPages, false, false}, {Damage::ZeroedRdbRelations, false, false},
-    {Damage::ZeroedHeader, false, false},   {Damage::ZeroedTip, true, true},
-    {Damage::FlippedTip, true, true},
-};
-
-constexpr int largeBlobBytes = 600000;
-
-} // namespace
-
-TEST_CASE("every committed row comes back from the pages of a Firebird 3 database, damaged or "
-          "not, with 4, 8 and 16 KB pages") {
+TEST_CASE("every committed row comes back from the pages of a Firebird 3 database") {
     std::string why;
     const std::optional<FirebirdTools> tools = FirebirdTools::forVersion("3.0", &why);
     REQUIRE_MESSAGE(tools, why);
-    for (const int pageSize : {4096, 8192, 16384}) {
-        CAPTURE(pageSize);
-        testsupport::TempFolder folder;
-        const SampleDatabase db =
-            makeSampleDatabase(*tools, folder.path(), pageSize, largeBlobBytes);
-        REQUIRE_MESSAGE(db.ok(), db.error);
-        REQUIRE(db.rows.at("ALL_TYPES").size() > 1000);
-        for (const Case& c : cases) {
-            const std::string damage = damageName(c.damage);
-            CAPTURE(damage);
-            const std::string copy = folder.filePath("damaged.fdb");
-            std::string error;
-            const std::vector<std::uint32_t> pages = damageCopy(
-                c.everyTransactionCommitted ? db.committedPath : db.withDeadTransactionPath, copy,
-                c.damage, db.relationIds.at("ALL_TYPES"), &error);
-            REQUIRE_MESSAGE(!pages.empty(), error);
-            const auto reader = recovery::DatabaseFileReader::open(copy, &error);
-            REQUIRE_MESSAGE(reader, error);
-            CHECK(reader->facts().pageSize == std::uint32_t(pageSize));
-            CHECK(reader->facts().odsMajor == 12);
-            for (const std::string& table : sampleTables()) {
-                CAPTURE(table);
-                const Comparison result = compareTable(*reader, db, table, largeBlobBytes);
-                CAPTURE(result.problems);
-                CHECK_MESSAGE(result.exact(), result.firstMismatch);
-                CHECK(result.rowsRead == result.rowsExpected);
-                if (!c.statesMayBeAssumed)
-                    CHECK(result.assumed == 0);
-                if (table == "ALL_TYPES" && !c.everyTransactionCommitted) {
-                    // The rolled-back transaction's versions were there, and passed over.
-                    CHECK(result.report.rowsFromOlderVersions > 0);
-                    CHECK(result.report.neverCommitted == 1);
-                }
-            }
-            if (c.damage == Damage::ZeroedRdbRelations)
-                CHECK(reader->table("ALL_TYPES")->nameFromFieldMatch);
-        }
-    }
+    for (const int pageSize : {4096, 8192, 16384})
+        checkEveryDamage(*tools, pageSize);
 }
