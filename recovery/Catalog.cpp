@@ -8,6 +8,8 @@
 #include "SystemFormats.h"
 #include "TransactionStates.h"
 
+#include <algorithm>
+
 namespace recovery {
 namespace {
 
@@ -40,6 +42,10 @@ public:
         while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
             s.pop_back();
         return s;
+    }
+    bool isNull(const char* name) const {
+        const FieldValue* v = find(name);
+        return !v || recovery::isNull(*v);
     }
     const value::Blob* blob(const char* name) const {
         const FieldValue* v = find(name);
@@ -141,6 +147,8 @@ Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMa
                  if (!id)
                      return;
                  catalog.relationNames[std::uint16_t(*id)] = row.text("RDB$RELATION_NAME");
+                 if (const auto format = row.integer("RDB$FORMAT"))
+                     catalog.currentFormats[std::uint16_t(*id)] = std::uint16_t(*format);
                  const value::Blob* view = row.blob("RDB$VIEW_BLR");
                  if (view && !view->bytes.empty())
                      catalog.views.insert(std::uint16_t(*id));
@@ -164,6 +172,8 @@ Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMa
                  domain.length = int(row.integer("RDB$FIELD_LENGTH").value_or(0));
                  domain.precision = int(row.integer("RDB$FIELD_PRECISION").value_or(0));
                  domain.characterSet = int(row.integer("RDB$CHARACTER_SET_ID").value_or(-1));
+                 domain.dimensions = int(row.integer("RDB$DIMENSIONS").value_or(0));
+                 domain.computed = !row.isNull("RDB$COMPUTED_BLR");
                  catalog.domains[row.text("RDB$FIELD_NAME")] = domain;
              }));
     return catalog;
@@ -244,7 +254,41 @@ std::optional<FieldDescriptor> descriptorOfDomain(const DomainType& domain) {
     default:
         return std::nullopt;
     }
+    if (field.type == DataType::Text || field.type == DataType::Varying) {
+        field.subType = std::int16_t(domain.characterSet < 0 ? 0 : domain.characterSet);
+    } else if (field.type == DataType::Blob) {
+        field.subType = std::int16_t(domain.subType);
+        field.scale = std::int8_t(domain.characterSet < 0 ? 0 : domain.characterSet);
+    }
     return field;
+}
+
+std::optional<RecordFormat> formatFromFields(const std::vector<CatalogField>& fields,
+                                             const Catalog& catalog) {
+    int highest = -1;
+    for (const CatalogField& field : fields)
+        highest = std::max(highest, field.fieldId);
+    if (highest < 0)
+        return std::nullopt;
+    std::vector<FieldDescriptor> descriptors(std::size_t(highest) + 1);
+    for (const CatalogField& field : fields) {
+        const auto domain = catalog.domains.find(field.source);
+        if (field.fieldId < 0 || domain == catalog.domains.end())
+            return std::nullopt;
+        if (domain->second.computed)
+            continue;
+        std::optional<FieldDescriptor> descriptor = descriptorOfDomain(domain->second);
+        if (domain->second.dimensions > 0) {
+            descriptor = FieldDescriptor{};
+            descriptor->type = DataType::Array;
+            descriptor->length = 8;
+        }
+        if (!descriptor)
+            return std::nullopt;
+        descriptors[std::size_t(field.fieldId)] = *descriptor;
+    }
+    // The engine sizes a table's bitmap by its highest field id, not by the count of ids.
+    return layOut(descriptors, nullBitmapBytes(std::size_t(highest)));
 }
 
 } // namespace recovery

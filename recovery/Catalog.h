@@ -34,12 +34,15 @@ struct DomainType {
     int length = 0;
     int precision = 0;
     int characterSet = -1;
+    int dimensions = 0;
+    bool computed = false; // COMPUTED BY: no room in the record
 };
 
 // What the system tables, read from their own pages, say of the user's tables.
 struct Catalog {
     std::map<std::uint16_t, std::string> relationNames; // from RDB$RELATIONS
     std::set<std::uint16_t> views;
+    std::map<std::uint16_t, std::uint16_t> currentFormats; // RDB$RELATIONS.RDB$FORMAT
     std::map<std::pair<std::uint16_t, std::uint16_t>, RecordFormat> formats; // relation, number
     std::map<std::string, std::vector<CatalogField>> fields;                 // by relation name
     std::map<std::string, DomainType> domains;
@@ -62,5 +65,10 @@ bool relationsLookLike(PageSource& source, const DatabaseFacts& facts, const Pag
 
 // The internal type and stored length a domain's type gives, for matching formats to fields.
 std::optional<FieldDescriptor> descriptorOfDomain(const DomainType& domain);
+
+// The relation's current format as the engine lays it out from its fields (by field id, after
+// the NULL bitmap), for when RDB$FORMATS is lost. None when a field's domain is unknown.
+std::optional<RecordFormat> formatFromFields(const std::vector<CatalogField>& fields,
+                                             const Catalog& catalog);
 
 } // namespace recovery

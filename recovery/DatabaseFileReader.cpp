@@ -121,9 +121,20 @@ void DatabaseFileReader::State::describeTables() {
             if (table.nameFromFieldMatch)
                 taken.insert(table.name);
         }
+        const auto fields = catalog.fields.find(table.name);
+        const auto current = catalog.currentFormats.find(id);
+        if (!catalog.latestFormat(id) && fields != catalog.fields.end() &&
+            current != catalog.currentFormats.end()) {
+            if (std::optional<RecordFormat> rebuilt = formatFromFields(fields->second, catalog)) {
+                catalog.formats[{id, current->second}] = std::move(*rebuilt);
+                table.formatFromFields = true;
+                notes.push_back("table " + table.name + ": format " +
+                                std::to_string(current->second) +
+                                " laid out from its fields, RDB$FORMATS being lost");
+            }
+        }
         const RecordFormat* format = catalog.latestFormat(id);
         table.formatKnown = format != nullptr;
-        const auto fields = catalog.fields.find(table.name);
         if (!table.name.empty() && fields != catalog.fields.end()) {
             std::vector<CatalogField> ordered = fields->second;
             std::stable_sort(ordered.begin(), ordered.end(),

@@ -24,7 +24,10 @@ struct TableInfo {
     std::string name;                // empty when unknown
     bool nameFromFieldMatch = false; // RDB$RELATIONS lost: named by the only table whose fields fit
     bool formatKnown = false;        // false: rows cannot be decoded, and are not guessed
-    std::vector<FieldInfo> fields;   // in the order of SELECT *
+    // RDB$FORMATS lost: the current format laid out from the table's fields and their
+    // domains, as the engine lays it out; records of other formats are not decoded.
+    bool formatFromFields = false;
+    std::vector<FieldInfo> fields; // in the order of SELECT *
     std::uint32_t dataPages = 0;
 };
 

@@ -44,11 +44,13 @@ std::uint32_t nullBitmapBytes(std::size_t fieldCount) {
     return std::uint32_t(((fieldCount + 32) & ~std::size_t(31)) >> 3);
 }
 
-RecordFormat layOut(const std::vector<FieldDescriptor>& fields) {
+RecordFormat layOut(const std::vector<FieldDescriptor>& fields, std::uint32_t bitmapBytes) {
     RecordFormat format;
     format.fields = fields;
-    std::uint32_t at = nullBitmapBytes(fields.size());
+    std::uint32_t at = bitmapBytes;
     for (FieldDescriptor& field : format.fields) {
+        if (!field.present())
+            continue;
         const std::uint32_t alignment = alignmentOf(field);
         at = (at + alignment - 1) / alignment * alignment;
         field.offset = at;

@@ -62,8 +62,9 @@ struct RecordFormat {
 
 // The bytes of the NULL bitmap before the first field.
 std::uint32_t nullBitmapBytes(std::size_t fieldCount);
-// Places the fields one after another, as the engine lays out a format it builds itself.
-RecordFormat layOut(const std::vector<FieldDescriptor>& fields);
+// Places the fields one after another after `bitmapBytes` of NULL bitmap, as the engine lays
+// out a format it builds itself; ids without a field (no type) take no room.
+RecordFormat layOut(const std::vector<FieldDescriptor>& fields, std::uint32_t bitmapBytes);
 
 // A format from the RDB$DESCRIPTOR blob of RDB$FORMATS: ODS 11 holds the descriptors alone,
 // ODS 12 and later a count first and the defaults after. None when the blob is not sound.

@@ -134,7 +134,7 @@ SystemFormat build(const SystemField (&list)[N], int odsMajor, int odsMinor) {
         fields.push_back(descriptorOf(field.kind, odsMajor));
         format.names.push_back(field.name);
     }
-    format.format = layOut(fields);
+    format.format = layOut(fields, nullBitmapBytes(fields.size()));
     return format;
 }
 

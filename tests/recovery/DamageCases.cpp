@@ -11,8 +11,16 @@
 namespace recovery_test {
 namespace {
 
+// What the damage leaves to be read.
+enum class Expect {
+    EveryRow,          // every committed row, exactly
+    EveryRowOffPage,   // every row not on the zeroed page exactly; blobs there said incomplete
+    TablesWithoutRows, // the tables named, their formats lost: no row decoded, none guessed
+};
+
 struct Case {
     Damage damage;
+    Expect expect;
     // A TIP lost leaves the dead transaction's versions indistinguishable from committed
     // ones, so those cases read the file in which every transaction committed.
     bool everyTransactionCommitted;
@@ -20,10 +28,16 @@ struct Case {
 };
 
 const Case cases[] = {
-    {Damage::None, false, false},           {Damage::ZeroedPointerPages, false, false},
-    {Damage::ZeroedRdbPages, false, false}, {Damage::ZeroedRdbRelations, false, false},
-    {Damage::ZeroedHeader, false, false},   {Damage::ZeroedTip, true, true},
-    {Damage::FlippedTip, true, true},
+    {Damage::None, Expect::EveryRow, false, false},
+    {Damage::ZeroedPointerPages, Expect::EveryRow, false, false},
+    {Damage::ZeroedRdbPages, Expect::EveryRow, false, false},
+    {Damage::ZeroedRdbRelations, Expect::EveryRow, false, false},
+    {Damage::ZeroedHeader, Expect::EveryRow, false, false},
+    {Damage::ZeroedTip, Expect::EveryRow, true, true},
+    {Damage::FlippedTip, Expect::EveryRow, true, true},
+    {Damage::ZeroedDataPage, Expect::EveryRowOffPage, false, false},
+    {Damage::ZeroedRdbFormats, Expect::EveryRow, false, false},
+    {Damage::ZeroedFormatsAndFields, Expect::TablesWithoutRows, false, false},
 };
 
 // Blobs up to this size: at 4 KB pages the largest needs pointer pages (level 2).
@@ -56,13 +70,34 @@ void checkEveryDamage(const FirebirdTools& tools, int pageSize) {
             CHECK(reader->facts().odsMajor == tools.odsMajor());
             for (const std::string& table : sampleTables()) {
                 CAPTURE(table);
-                const Comparison result = compareTable(*reader, db, table, blobBytes);
+                if (c.expect == Expect::TablesWithoutRows) {
+                    const recovery::TableInfo* info = reader->table(table);
+                    REQUIRE(info);
+                    CHECK_FALSE(info->formatKnown);
+                    recovery::TableReport report;
+                    CHECK(reader->readTable(*info, &report).empty());
+                    CHECK_FALSE(report.problems.empty());
+                    continue;
+                }
+                const std::uint32_t lostPage =
+                    c.expect == Expect::EveryRowOffPage ? pages.front() : 0;
+                const Comparison result = compareTable(*reader, db, table, blobBytes, lostPage);
                 CAPTURE(result.problems);
-                CHECK_MESSAGE(result.exact(), result.firstMismatch);
-                CHECK(result.rowsRead == result.rowsExpected);
+                CHECK_MESSAGE(result.mismatches == 0, result.firstMismatch);
+                if (c.expect == Expect::EveryRow) {
+                    CHECK(result.rowsRead == result.rowsExpected);
+                    CHECK(result.incompleteBlobs == 0);
+                } else if (table == "ALL_TYPES") {
+                    // A page holds at most a few hundred of these rows.
+                    CHECK(result.rowsRead < result.rowsExpected);
+                    CHECK(result.rowsRead + 300 > result.rowsExpected);
+                } else {
+                    CHECK(result.rowsRead == result.rowsExpected);
+                }
                 if (!c.statesMayBeAssumed)
                     CHECK(result.assumed == 0);
-                if (table == "ALL_TYPES" && !c.everyTransactionCommitted) {
+                if (table == "ALL_TYPES" && c.expect == Expect::EveryRow &&
+                    !c.everyTransactionCommitted) {
                     // The rolled-back transaction's versions were there, and passed over.
                     CHECK(result.report.rowsFromOlderVersions > 0);
                     CHECK(result.report.neverCommitted == 1);
@@ -70,6 +105,8 @@ void checkEveryDamage(const FirebirdTools& tools, int pageSize) {
             }
             if (c.damage == Damage::ZeroedRdbRelations)
                 CHECK(reader->table("ALL_TYPES")->nameFromFieldMatch);
+            if (c.damage == Damage::ZeroedRdbFormats)
+                CHECK(reader->table("ALL_TYPES")->formatFromFields);
             if (c.damage == Damage::ZeroedHeader)
                 CHECK_FALSE(reader->facts().headerSound);
         }

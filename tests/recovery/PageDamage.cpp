@@ -26,6 +26,12 @@ bool wanted(const std::string& page, Damage damage, int relation) {
         return type == 5 && u16(page, 20) == 0;
     case Damage::ZeroedRdbRelations:
         return type == 5 && u16(page, 20) == 6;
+    case Damage::ZeroedRdbFormats:
+        return type == 5 && u16(page, 20) == 8;
+    case Damage::ZeroedFormatsAndFields:
+        return type == 5 && (u16(page, 20) == 8 || u16(page, 20) == 5);
+    case Damage::ZeroedDataPage:
+        return type == 5 && u16(page, 20) == relation;
     case Damage::ZeroedTip:
     case Damage::FlippedTip:
         return type == 3;
@@ -61,6 +67,12 @@ const char* damageName(Damage damage) {
         return "bit-flipped TIP";
     case Damage::ZeroedHeader:
         return "zeroed header page";
+    case Damage::ZeroedRdbFormats:
+        return "zeroed RDB$FORMATS";
+    case Damage::ZeroedFormatsAndFields:
+        return "zeroed RDB$FORMATS and RDB$RELATION_FIELDS";
+    case Damage::ZeroedDataPage:
+        return "zeroed data page";
     }
     return "";
 }
@@ -75,6 +87,7 @@ std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string
     const std::size_t pageSize = u16(bytes, 16);
     const std::uint32_t newest = u32(bytes, 36);
     std::vector<std::uint32_t> damaged;
+    std::vector<std::size_t> candidates; // the table's data pages, for ZeroedDataPage
     if (damage == Damage::ZeroedHeader) {
         bytes.replace(0, pageSize, pageSize, '\0');
         damaged.push_back(0);
@@ -84,11 +97,20 @@ std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string
         std::string page = bytes.substr(at, pageSize);
         if (!wanted(page, damage, relation))
             continue;
+        if (damage == Damage::ZeroedDataPage) {
+            candidates.push_back(at);
+            continue;
+        }
         if (damage == Damage::FlippedTip)
             flipStates(page, newest);
         else
             page.assign(pageSize, '\0');
         bytes.replace(at, pageSize, page);
+        damaged.push_back(std::uint32_t(at / pageSize));
+    }
+    if (!candidates.empty()) {
+        const std::size_t at = candidates[candidates.size() / 2];
+        bytes.replace(at, pageSize, pageSize, '\0');
         damaged.push_back(std::uint32_t(at / pageSize));
     }
     if (damage != Damage::None && damaged.empty()) {

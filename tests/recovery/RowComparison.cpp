@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace recovery_test {
 namespace {
@@ -47,7 +48,7 @@ std::int64_t idOf(const Row& row) {
 } // namespace
 
 Comparison compareTable(DatabaseFileReader& reader, const SampleDatabase& db,
-                        const std::string& table, int largeBlobBytes) {
+                        const std::string& table, int largeBlobBytes, std::uint32_t lostPage) {
     Comparison result;
     const auto expected = db.rows.find(table);
     result.rowsExpected = expected == db.rows.end() ? 0 : expected->second.size();
@@ -66,9 +67,18 @@ Comparison compareTable(DatabaseFileReader& reader, const SampleDatabase& db,
         if (result.mismatches++ == 0)
             result.firstMismatch = text;
     };
-    for (std::size_t r = 0; r < rows.size() && r < result.rowsExpected; ++r) {
+    std::map<std::string, const ExpectedRow*> byId;
+    if (result.rowsExpected)
+        for (const ExpectedRow& wanted : expected->second)
+            byId[wanted.at(0)] = &wanted;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         const Row& row = rows[r];
-        const ExpectedRow& wanted = expected->second[r];
+        const auto found = byId.find(std::to_string(idOf(row)));
+        if (found == byId.end()) {
+            mismatch(table + ": a row isql did not select, ID " + std::to_string(idOf(row)));
+            continue;
+        }
+        const ExpectedRow& wanted = *found->second;
         result.assumed += row.origin.stateKnown ? 0 : 1;
         if (row.values.size() != wanted.size()) {
             mismatch("row " + std::to_string(r) + ": " + std::to_string(row.values.size()) +
@@ -76,6 +86,12 @@ Comparison compareTable(DatabaseFileReader& reader, const SampleDatabase& db,
             continue;
         }
         for (std::size_t c = 0; c < wanted.size(); ++c) {
+            const auto* blob = std::get_if<value::Blob>(&row.values[c]);
+            if (blob && !blob->complete) {
+                ++result.incompleteBlobs;
+                if (lostPage)
+                    continue;
+            }
             if (!same(row.values[c], wanted[c]))
                 mismatch(table + " row " + std::to_string(r) + " (page " +
                          std::to_string(row.origin.page) + " slot " +
@@ -86,7 +102,8 @@ Comparison compareTable(DatabaseFileReader& reader, const SampleDatabase& db,
         if (table == "BLOBS") {
             const auto* large = std::get_if<value::Blob>(&row.values.at(2));
             const int id = int(idOf(row));
-            if (!large || large->bytes != largeBlobText(id, largeBlobBytes))
+            if (!large || (large->bytes != largeBlobText(id, largeBlobBytes) &&
+                           !(lostPage && !large->complete)))
                 mismatch("BLOBS " + std::to_string(id) + ": large blob's text differs");
         }
     }
