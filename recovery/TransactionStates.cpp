@@ -50,6 +50,7 @@ TransactionStates
 TransactionStates::build(PageSource& source, const DatabaseFacts& facts, const PageMap& map,
                          const std::map<std::uint32_t, std::uint32_t>& sequenceToPage) {
     TransactionStates states;
+    states.source_ = &source;
     states.perPage_ = (facts.pageSize - tipStates) * 4;
     if (facts.headerSound) {
         states.oldestInteresting_ = facts.oldestTransaction.value_or(0);
@@ -60,7 +61,6 @@ TransactionStates::build(PageSource& source, const DatabaseFacts& facts, const P
         states.notes_.push_back("transaction inventory found by its page headers");
         pages = chainOf(map, states.notes_);
     }
-    const std::size_t stateBytes = facts.pageSize - tipStates;
     for (const auto& [sequence, number] : pages) {
         const Page* page = source.page(number);
         bool sound =
@@ -86,8 +86,7 @@ TransactionStates::build(PageSource& source, const DatabaseFacts& facts, const P
             continue;
         }
         ++states.soundPages_;
-        states.states_[sequence].assign(page->begin() + tipStates,
-                                        page->begin() + tipStates + long(stateBytes));
+        states.soundPagesBySequence_[sequence] = number;
     }
     return states;
 }
@@ -99,10 +98,12 @@ StateAnswer TransactionStates::stateOf(std::uint64_t transaction) const {
         return {TransactionState::Committed, true};
     if (perPage_ == 0)
         return {TransactionState::Committed, false};
-    const auto found = states_.find(std::uint32_t(transaction / perPage_));
-    if (found == states_.end())
+    const auto found = soundPagesBySequence_.find(std::uint32_t(transaction / perPage_));
+    const Page* page =
+        found == soundPagesBySequence_.end() ? nullptr : source_->page(found->second);
+    if (!page)
         return {TransactionState::Committed, false};
-    return {stateIn(found->second.data(), transaction % perPage_), true};
+    return {stateIn(page->data() + tipStates, transaction % perPage_), true};
 }
 
 } // namespace recovery

@@ -24,7 +24,8 @@ struct StateAnswer {
 
 // The transaction inventory pages (TIP): two bits a transaction. A page counts as sound when
 // its header is a TIP's and its states agree with the header page: committed or dead below
-// the oldest interesting transaction, nothing after the newest one started.
+// the oldest interesting transaction, nothing after the newest one started. Sound pages are
+// read again through the page source when asked, so a long history costs no memory.
 class TransactionStates {
 public:
     // `sequenceToPage`: what RDB$PAGES says of the TIP pages, empty when it could not be read;
@@ -35,6 +36,10 @@ public:
 
     StateAnswer stateOf(std::uint64_t transaction) const;
 
+    TransactionStates() = default;
+    TransactionStates(TransactionStates&&) = default;
+    TransactionStates& operator=(TransactionStates&&) = default;
+
     std::uint32_t soundPages() const { return soundPages_; }
     std::uint32_t unsoundPages() const { return unsoundPages_; }
     const std::vector<std::string>& notes() const { return notes_; }
@@ -43,7 +48,8 @@ private:
     std::uint32_t perPage_ = 0;
     std::uint64_t oldestInteresting_ = 0; // 0 when the header is not sound
     std::uint64_t next_ = 0;
-    std::map<std::uint32_t, std::vector<unsigned char>> states_; // sound pages' state bytes
+    PageSource* source_ = nullptr;
+    std::map<std::uint32_t, std::uint32_t> soundPagesBySequence_;
     std::uint32_t soundPages_ = 0;
     std::uint32_t unsoundPages_ = 0;
     std::vector<std::string> notes_;
