@@ -35,8 +35,6 @@ inline constexpr int hdrNextTransaction = 36;
 inline constexpr int hdrFlags = 42;
 inline constexpr int hdrOdsMinorOds11 = 62;
 inline constexpr int hdrOdsMinor = 64; // ODS 12 and later
-inline constexpr int hdrOldestSnapshotOds11 = 76;
-inline constexpr int hdrOldestSnapshot = 72;
 inline constexpr int hdrTransactionHighOds12 = 124; // four 16-bit high words
 inline constexpr int hdrTransactionHighOds13 = 120;
 inline constexpr std::uint16_t odsFirebirdFlag = 0x8000;
@@ -45,14 +43,6 @@ inline constexpr std::uint16_t hdrEncrypted = 0x40; // ODS 12 and later
 // Page inventory: one bit a page, set when the page is free.
 inline constexpr int pipBitsOds11 = 20;
 inline constexpr int pipBits = 28;
-
-// Pointer page.
-inline constexpr int ppgSequence = 16;
-inline constexpr int ppgNext = 20;
-inline constexpr int ppgCount = 24;
-inline constexpr int ppgRelation = 26;
-inline constexpr int ppgPagesOds11 = 32; // ODS 11 has a ppg_max_space before the vector
-inline constexpr int ppgPages = 32;
 
 // Transaction inventory: two bits a transaction.
 inline constexpr int tipNext = 16;
@@ -95,17 +85,13 @@ enum RecordFlag : std::uint16_t {
 
 // Blob header, stored as a record of the relation that owns the blob.
 inline constexpr int blhLeadPage = 0;
-inline constexpr int blhMaxSequence = 4;
 inline constexpr int blhFlags = 10;
 inline constexpr int blhLevel = 12;
-inline constexpr int blhCount = 16;
 inline constexpr int blhLength = 20;
-inline constexpr int blhSubType = 24;
 inline constexpr int blhSize = 28;
 
 // Blob page: data, or (level 2) the numbers of data pages.
 inline constexpr int blpLeadPage = 16;
-inline constexpr int blpSequence = 20;
 inline constexpr int blpLength = 24;
 inline constexpr int blpData = 28;
 inline constexpr std::uint8_t blpPointers = 1;

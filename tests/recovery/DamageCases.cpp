@@ -105,6 +105,13 @@ void checkEveryDamage(const FirebirdTools& tools, int pageSize) {
             }
             if (c.damage == Damage::ZeroedRdbRelations)
                 CHECK(reader->table("ALL_TYPES")->nameFromFieldMatch);
+            if (c.damage == Damage::ZeroedTip || c.damage == Damage::FlippedTip) {
+                // The damage is seen, not read as states.
+                bool told = false;
+                for (const std::string& note : reader->notes())
+                    told = told || note.find("transaction inventory page") != std::string::npos;
+                CHECK(told);
+            }
             if (c.damage == Damage::ZeroedRdbFormats)
                 CHECK(reader->table("ALL_TYPES")->formatFromFields);
             if (c.damage == Damage::ZeroedHeader)
