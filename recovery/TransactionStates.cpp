@@ -34,7 +34,8 @@ std::map<std::uint32_t, std::uint32_t> chainOf(const PageMap& map,
     if (starts.empty())
         return ordered;
     if (starts.size() > 1)
-        notes.push_back("transaction inventory chain broken: only its first part is placed");
+        notes.push_back(
+            "transaction inventory chain broken: only the pages before the break are placed");
     std::uint32_t page = starts.front();
     for (std::uint32_t sequence = 0; page && next.count(page) && sequence <= next.size();
          ++sequence) {

@@ -24,7 +24,7 @@ std::string integerText(const value::Integer& v) {
     return scaled(std::to_string(magnitude), negative, v.scale);
 }
 
-// 128-bit magnitude to decimal by long division in 32-bit parts.
+// 128-bit magnitude to decimal by long division, 32 bits at a time.
 std::string int128Text(const value::Int128& v) {
     const bool negative = v.high < 0;
     std::uint64_t high = std::uint64_t(v.high), low = v.low;
@@ -32,17 +32,17 @@ std::string int128Text(const value::Int128& v) {
         low = ~low + 1;
         high = ~high + (low == 0 ? 1 : 0);
     }
-    std::uint32_t parts[4] = {std::uint32_t(high >> 32), std::uint32_t(high),
+    std::uint32_t words[4] = {std::uint32_t(high >> 32), std::uint32_t(high),
                               std::uint32_t(low >> 32), std::uint32_t(low)};
     std::string digits;
     for (;;) {
         bool zero = true;
         std::uint64_t remainder = 0;
-        for (std::uint32_t& part : parts) {
-            const std::uint64_t current = (remainder << 32) | part;
-            part = std::uint32_t(current / 10);
+        for (std::uint32_t& word : words) {
+            const std::uint64_t current = (remainder << 32) | word;
+            word = std::uint32_t(current / 10);
             remainder = current % 10;
-            zero = zero && part == 0;
+            zero = zero && word == 0;
         }
         digits.insert(digits.begin(), char('0' + remainder));
         if (zero)

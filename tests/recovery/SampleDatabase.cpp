@@ -151,18 +151,18 @@ std::string selectRows(const char* table, const Column (&columns)[N], int ods) {
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
+    std::vector<std::string> fields;
+    std::string field;
     for (const char c : text) {
         if (c == separator) {
-            parts.push_back(part);
-            part.clear();
+            fields.push_back(field);
+            field.clear();
         } else {
-            part += c;
+            field += c;
         }
     }
-    parts.push_back(part);
-    return parts;
+    fields.push_back(field);
+    return fields;
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
@@ -207,13 +207,13 @@ SampleDatabase makeSampleDatabase(const FirebirdTools& tools, const std::string&
         const std::size_t row = line.find("ROW|");
         const std::size_t rel = line.find("REL|");
         if (row != std::string::npos) {
-            std::vector<std::string> parts = split(line.substr(row), '|');
-            const std::string table = parts[1];
-            db.rows[table].push_back(ExpectedRow(parts.begin() + 2, parts.end()));
+            std::vector<std::string> fields = split(line.substr(row), '|');
+            const std::string table = fields[1];
+            db.rows[table].push_back(ExpectedRow(fields.begin() + 2, fields.end()));
         } else if (rel != std::string::npos) {
-            const std::vector<std::string> parts = split(line.substr(rel), '|');
-            if (parts.size() == 3)
-                db.relationIds[parts[1]] = std::stoi(parts[2]);
+            const std::vector<std::string> fields = split(line.substr(rel), '|');
+            if (fields.size() == 3)
+                db.relationIds[fields[1]] = std::stoi(fields[2]);
         }
     }
     if (!copyFile(db.committedPath, db.withDeadTransactionPath)) {
