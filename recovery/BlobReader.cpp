@@ -1,0 +1,115 @@
+#include "BlobReader.h"
+
+#include "Bytes.h"
+#include "OnDiskLayout.h"
+#include "PageMap.h"
+#include "PageSource.h"
+#include "StoredRecord.h"
+
+#include <vector>
+
+namespace recovery {
+namespace {
+
+using namespace layout;
+
+// A segmented blob is kept as 16-bit lengths, each before its segment's bytes.
+bool joinSegments(const std::string& stream, std::uint32_t length, std::string& out) {
+    std::size_t at = 0;
+    out.clear();
+    while (at + 2 <= stream.size() && out.size() < length) {
+        const auto* p = reinterpret_cast<const unsigned char*>(stream.data() + at);
+        const std::size_t segment = bytes::u16(p);
+        at += 2;
+        if (stream.size() - at < segment)
+            return false;
+        out.append(stream, at, segment);
+        at += segment;
+    }
+    return out.size() == length;
+}
+
+std::vector<std::uint32_t> pageNumbers(const unsigned char* data, std::size_t length) {
+    std::vector<std::uint32_t> pages;
+    for (std::size_t at = 0; at + 4 <= length; at += 4)
+        pages.push_back(bytes::u32(data + at));
+    return pages;
+}
+
+} // namespace
+
+bool BlobReader::appendPage(std::uint32_t number, std::uint32_t lead, std::string& stream) {
+    const Page* page = source_.page(number);
+    if (!page || (*page)[pageTypeOffset] != blobPage ||
+        ((*page)[pageFlagsOffset] & blpPointers) != 0 ||
+        bytes::u32(page->data() + blpLeadPage) != lead)
+        return false;
+    const std::size_t length = bytes::u16(page->data() + blpLength);
+    if (blpData + length > page->size())
+        return false;
+    stream.append(reinterpret_cast<const char*>(page->data() + blpData), length);
+    return true;
+}
+
+value::Blob BlobReader::read(const unsigned char* id, std::int16_t subType) {
+    value::Blob blob;
+    blob.subType = subType;
+    blob.complete = false;
+    const std::uint16_t relation = bytes::u16(id);
+    const std::uint64_t number = bytes::u32(id + 4) | (std::uint64_t(id[3]) << 32);
+    const std::uint32_t perPage = (facts_.pageSize - dataPageStructSize) / (dpgSlotSize + rhdSize);
+    const std::optional<std::uint32_t> pageNumber =
+        map_.pageOfSequence(relation, std::uint32_t(number / perPage));
+    if (!pageNumber)
+        return blob;
+    const Page* page = source_.page(*pageNumber);
+    if (!page)
+        return blob;
+    const std::uint16_t slot = std::uint16_t(number % perPage);
+    const std::optional<SlotHeader> header = slotHeader(*page, slot, facts_);
+    if (!header || !header->has(rhdBlob))
+        return blob;
+    const unsigned char* head = page->data() + header->dataOffset - blhSize;
+    const std::uint8_t level = head[blhLevel];
+    const std::uint32_t length = bytes::u32(head + blhLength);
+    const bool stream = (bytes::u16(head + blhFlags) & rhdStreamBlob) != 0;
+    const std::uint32_t lead = bytes::u32(head + blhLeadPage);
+    // The page is copied: reading the blob's pages may push it out of the page source.
+    const std::string clump(reinterpret_cast<const char*>(page->data() + header->dataOffset),
+                            header->dataLength);
+    const auto* clumpData = reinterpret_cast<const unsigned char*>(clump.data());
+    std::string data;
+    bool sound = true;
+    if (level == 0) {
+        data = clump;
+    } else if (level == 1) {
+        for (const std::uint32_t dataPage : pageNumbers(clumpData, clump.size()))
+            sound = sound && appendPage(dataPage, lead, data);
+    } else if (level == 2) {
+        for (const std::uint32_t pointer : pageNumbers(clumpData, clump.size())) {
+            const Page* vector = source_.page(pointer);
+            if (!vector || (*vector)[pageTypeOffset] != blobPage ||
+                !((*vector)[pageFlagsOffset] & blpPointers)) {
+                sound = false;
+                break;
+            }
+            const std::size_t vectorLength = bytes::u16(vector->data() + blpLength);
+            const std::vector<std::uint32_t> pages = pageNumbers(
+                vector->data() + blpData, std::min(vectorLength, vector->size() - blpData));
+            for (const std::uint32_t dataPage : pages)
+                sound = sound && appendPage(dataPage, lead, data);
+        }
+    } else {
+        return blob;
+    }
+    if (stream) {
+        blob.complete = sound && data.size() >= length;
+        data.resize(std::min<std::size_t>(data.size(), length));
+        blob.bytes = std::move(data);
+    } else {
+        blob.complete = joinSegments(data, length, blob.bytes) && sound;
+    }
+    return blob;
+}
+
+} // namespace recovery

@@ -1,0 +1,331 @@
+#include "DatabaseFileReader.h"
+
+#include "BlobReader.h"
+#include "Catalog.h"
+#include "FieldDecoder.h"
+#include "HeaderPage.h"
+#include "PageMap.h"
+#include "PageSource.h"
+#include "RelationScan.h"
+#include "TransactionStates.h"
+#include "TypeNames.h"
+
+#include <algorithm>
+#include <set>
+
+namespace recovery {
+namespace {
+
+constexpr std::size_t problemsKept = 20;
+
+bool isSystemName(const std::string& name) {
+    return name.rfind("RDB$", 0) == 0 || name.rfind("MON$", 0) == 0 || name.rfind("SEC$", 0) == 0;
+}
+
+// The catalog's fields of a relation fit a format: the same field ids, each of the stored
+// type and length its domain gives.
+bool fieldsFit(const std::vector<CatalogField>& fields, const RecordFormat& format,
+               const Catalog& catalog) {
+    std::size_t present = 0;
+    for (const FieldDescriptor& field : format.fields)
+        present += field.present() ? 1 : 0;
+    if (fields.size() != present)
+        return false;
+    for (const CatalogField& field : fields) {
+        if (field.fieldId < 0 || std::size_t(field.fieldId) >= format.fields.size() ||
+            !format.fields[std::size_t(field.fieldId)].present())
+            return false;
+        const auto domain = catalog.domains.find(field.source);
+        if (domain == catalog.domains.end())
+            continue;
+        const std::optional<FieldDescriptor> expected = descriptorOfDomain(domain->second);
+        const FieldDescriptor& stored = format.fields[std::size_t(field.fieldId)];
+        if (!expected || expected->type != stored.type || expected->length != stored.length)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct DatabaseFileReader::State {
+    std::unique_ptr<PageSource> source;
+    DatabaseFacts facts;
+    PageMap map;
+    TransactionStates states;
+    Catalog catalog;
+    std::vector<TableInfo> tables;
+    std::vector<std::string> notes;
+
+    void settleOds();
+    void describeTables();
+    std::string nameByFields(std::uint16_t relation, const std::set<std::string>& taken) const;
+};
+
+void DatabaseFileReader::State::settleOds() {
+    if (facts.headerSound || facts.odsMajor == 11)
+        return;
+    // Pages naming themselves are ODS 12 or 13; the system tables' names tell which.
+    for (const auto& [major, minor] : {std::pair{13, 1}, std::pair{13, 0}, std::pair{12, 0}}) {
+        DatabaseFacts candidate = facts;
+        candidate.odsMajor = major;
+        candidate.odsMinor = minor;
+        if (relationsLookLike(*source, candidate, map)) {
+            facts.odsMajor = major;
+            facts.odsMinor = minor;
+            facts.notes.push_back("ODS " + std::to_string(major) + "." + std::to_string(minor) +
+                                  " found from the records of RDB$RELATIONS");
+            return;
+        }
+    }
+    facts.notes.push_back("ODS not found; read as ODS 12");
+}
+
+std::string DatabaseFileReader::State::nameByFields(std::uint16_t relation,
+                                                    const std::set<std::string>& taken) const {
+    const RecordFormat* format = catalog.latestFormat(relation);
+    if (!format)
+        return std::string();
+    std::string found;
+    int matches = 0;
+    for (const auto& [name, fields] : catalog.fields) {
+        if (taken.count(name) || isSystemName(name) || !fieldsFit(fields, *format, catalog))
+            continue;
+        found = name;
+        ++matches;
+    }
+    return matches == 1 ? found : std::string();
+}
+
+void DatabaseFileReader::State::describeTables() {
+    std::set<std::uint16_t> ids;
+    for (const std::uint16_t id : map.relations())
+        if (id >= 128)
+            ids.insert(id);
+    for (const auto& [id, name] : catalog.relationNames)
+        if (id >= 128 && !catalog.views.count(id) && catalog.latestFormat(id))
+            ids.insert(id);
+    std::set<std::string> taken;
+    for (const auto& [id, name] : catalog.relationNames)
+        taken.insert(name);
+    for (const std::uint16_t id : ids) {
+        TableInfo table;
+        table.relationId = id;
+        table.dataPages = std::uint32_t(map.dataPages(id).size());
+        const auto named = catalog.relationNames.find(id);
+        if (named != catalog.relationNames.end()) {
+            table.name = named->second;
+        } else {
+            table.name = nameByFields(id, taken);
+            table.nameFromFieldMatch = !table.name.empty();
+            if (table.nameFromFieldMatch)
+                taken.insert(table.name);
+        }
+        const auto fields = catalog.fields.find(table.name);
+        const auto current = catalog.currentFormats.find(id);
+        if (!catalog.latestFormat(id) && fields != catalog.fields.end() &&
+            current != catalog.currentFormats.end()) {
+            if (std::optional<RecordFormat> rebuilt = formatFromFields(fields->second, catalog)) {
+                catalog.formats[{id, current->second}] = std::move(*rebuilt);
+                table.formatFromFields = true;
+                notes.push_back("table " + table.name + ": format " +
+                                std::to_string(current->second) +
+                                " laid out from its fields, RDB$FORMATS being lost");
+            }
+        }
+        const RecordFormat* format = catalog.latestFormat(id);
+        table.formatKnown = format != nullptr;
+        if (!table.name.empty() && fields != catalog.fields.end()) {
+            std::vector<CatalogField> ordered = fields->second;
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const CatalogField& a, const CatalogField& b) {
+                                 return a.position < b.position;
+                             });
+            for (const CatalogField& field : ordered) {
+                FieldInfo info;
+                info.id = field.fieldId;
+                info.name = field.name;
+                if (format && field.fieldId >= 0 &&
+                    std::size_t(field.fieldId) < format->fields.size())
+                    info.descriptor = format->fields[std::size_t(field.fieldId)];
+                const auto domain = catalog.domains.find(field.source);
+                info.typeName = sqlTypeName(
+                    info.descriptor, domain == catalog.domains.end() ? nullptr : &domain->second);
+                table.fields.push_back(info);
+            }
+        } else if (format) {
+            for (std::size_t i = 0; i < format->fields.size(); ++i) {
+                if (!format->fields[i].present())
+                    continue;
+                FieldInfo info;
+                info.id = int(i);
+                info.descriptor = format->fields[i];
+                info.typeName = sqlTypeName(info.descriptor, nullptr);
+                table.fields.push_back(info);
+            }
+        }
+        if (table.name.empty())
+            notes.push_back("table of relation id " + std::to_string(id) + ": name not found");
+        if (!table.formatKnown)
+            notes.push_back("table " + (table.name.empty() ? std::to_string(id) : table.name) +
+                            ": no record format found, its rows are not decoded");
+        tables.push_back(std::move(table));
+    }
+}
+
+std::unique_ptr<DatabaseFileReader> DatabaseFileReader::open(const std::string& path,
+                                                             std::string* error) {
+    auto state = std::make_unique<State>();
+    state->source = PageSource::open(path, error);
+    if (!state->source)
+        return nullptr;
+    std::optional<DatabaseFacts> facts = readDatabaseFacts(*state->source);
+    if (!facts) {
+        if (error)
+            *error = "no Firebird pages found in the file";
+        return nullptr;
+    }
+    state->facts = *facts;
+    if (state->facts.encrypted) {
+        if (error)
+            *error = "the database is encrypted";
+        return nullptr;
+    }
+    state->map = PageMap::build(*state->source, state->facts);
+    state->settleOds();
+    const std::map<std::uint32_t, std::uint32_t> tipPages =
+        transactionPagesFromCatalog(*state->source, state->facts, state->map);
+    state->states = TransactionStates::build(*state->source, state->facts, state->map, tipPages);
+    BlobReader blobs(*state->source, state->facts, state->map);
+    state->catalog = readCatalog(*state->source, state->facts, state->map, state->states, blobs);
+    state->describeTables();
+    return std::unique_ptr<DatabaseFileReader>(new DatabaseFileReader(std::move(state)));
+}
+
+DatabaseFileReader::DatabaseFileReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DatabaseFileReader::~DatabaseFileReader() = default;
+
+const DatabaseFacts& DatabaseFileReader::facts() const {
+    return state_->facts;
+}
+
+const std::vector<TableInfo>& DatabaseFileReader::tables() const {
+    return state_->tables;
+}
+
+const TableInfo* DatabaseFileReader::table(const std::string& name) const {
+    for (const TableInfo& table : state_->tables)
+        if (table.name == name)
+            return &table;
+    return nullptr;
+}
+
+std::vector<std::string> DatabaseFileReader::notes() const {
+    std::vector<std::string> all = state_->facts.notes;
+    const PageMap& map = state_->map;
+    if (map.freeDataPagesSkipped())
+        all.push_back(std::to_string(map.freeDataPagesSkipped()) +
+                      " data pages marked free left out");
+    if (map.misplacedPages())
+        all.push_back(std::to_string(map.misplacedPages()) +
+                      " pages whose header names another page left out");
+    if (map.pagesWithoutInventory())
+        all.push_back(std::to_string(map.pagesWithoutInventory()) +
+                      " pages read without a sound page inventory to vouch for them");
+    all.insert(all.end(), state_->states.notes().begin(), state_->states.notes().end());
+    all.insert(all.end(), state_->catalog.notes.begin(), state_->catalog.notes.end());
+    all.insert(all.end(), state_->notes.begin(), state_->notes.end());
+    return all;
+}
+
+std::uint64_t DatabaseFileReader::pagesRead() const {
+    return state_->source->pagesRead();
+}
+
+TableReport DatabaseFileReader::readRows(const TableInfo& table,
+                                         const std::function<void(Row&&)>& onRow) {
+    TableReport report;
+    State& s = *state_;
+    const auto problem = [&report](const std::string& text) {
+        if (report.problems.size() < problemsKept)
+            report.problems.push_back(text);
+    };
+    if (!table.formatKnown) {
+        problem("no record format known");
+        return report;
+    }
+    const RecordFormat* latest = s.catalog.latestFormat(table.relationId);
+    BlobReader blobs(*s.source, s.facts, s.map);
+    const BlobFetch fetch = [&](const unsigned char* id, std::int16_t subType) {
+        value::Blob blob = blobs.read(id, subType);
+        if (!blob.complete)
+            ++report.incompleteBlobs;
+        return blob;
+    };
+    StoredRecordReader reader(*s.source, s.facts, table.relationId);
+    std::vector<FieldValue> values;
+    scanRelation(reader, s.states, s.map, table.relationId,
+                 [&](RecordPlace place, const VisibleVersion& version) {
+                     const auto where = [place] {
+                         return "page " + std::to_string(place.page) + " slot " +
+                                std::to_string(place.slot) + ": ";
+                     };
+                     switch (version.outcome) {
+                     case VisibleVersion::Outcome::Deleted:
+                         ++report.deleted;
+                         return;
+                     case VisibleVersion::Outcome::NeverCommitted:
+                         ++report.neverCommitted;
+                         return;
+                     case VisibleVersion::Outcome::Damaged:
+                         ++report.damaged;
+                         problem(where() + version.why);
+                         return;
+                     case VisibleVersion::Outcome::Row:
+                         break;
+                     }
+                     const auto format = s.catalog.formats.find({table.relationId, version.format});
+                     if (format == s.catalog.formats.end()) {
+                         ++report.damaged;
+                         problem(where() + "format " + std::to_string(version.format) + " unknown");
+                         return;
+                     }
+                     if (!decodeRecord(version.bytes, format->second, fetch, values)) {
+                         ++report.damaged;
+                         problem(where() + "record length does not match its format");
+                         return;
+                     }
+                     Row row;
+                     row.origin = {place.page, place.slot, version.transaction, version.stateKnown};
+                     for (const FieldInfo& field : table.fields) {
+                         const std::size_t id = std::size_t(field.id);
+                         if (id < values.size() && format->second.fields[id].present()) {
+                             row.values.push_back(std::move(values[id]));
+                             continue;
+                         }
+                         // A field added after this record was written: its default, if any.
+                         FieldValue missing = value::Null{};
+                         for (const FieldDefault& given : latest->defaults)
+                             if (given.field == id)
+                                 missing = decodeField(given.bytes, given.descriptor, fetch);
+                         row.values.push_back(std::move(missing));
+                     }
+                     ++report.rows;
+                     if (version.versionsPassed)
+                         ++report.rowsFromOlderVersions;
+                     if (!version.stateKnown)
+                         ++report.rowsWithAssumedState;
+                     onRow(std::move(row));
+                 });
+    return report;
+}
+
+std::vector<Row> DatabaseFileReader::readTable(const TableInfo& table, TableReport* report) {
+    std::vector<Row> rows;
+    TableReport got = readRows(table, [&rows](Row&& row) { rows.push_back(std::move(row)); });
+    if (report)
+        *report = std::move(got);
+    return rows;
+}
+
+} // namespace recovery

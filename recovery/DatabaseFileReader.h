@@ -1,0 +1,87 @@
+#pragma once
+
+#include "DatabaseFacts.h"
+#include "FieldValue.h"
+#include "RecordFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace recovery {
+
+struct FieldInfo {
+    int id = -1;      // place in the record formats
+    std::string name; // empty when RDB$RELATION_FIELDS lost it
+    std::string typeName;
+    FieldDescriptor descriptor; // as the newest format stores it
+};
+
+struct TableInfo {
+    std::uint16_t relationId = 0;
+    std::string name;                // empty when unknown
+    bool nameFromFieldMatch = false; // RDB$RELATIONS lost: named by the only table whose fields fit
+    bool formatKnown = false;        // false: rows cannot be decoded, and are not guessed
+    // RDB$FORMATS lost: the current format laid out from the table's fields and their
+    // domains, as the engine lays it out; records of other formats are not decoded.
+    bool formatFromFields = false;
+    std::vector<FieldInfo> fields; // in the order of SELECT *
+    std::uint32_t dataPages = 0;
+};
+
+// Where a row came from, and how sure the reader is that it was committed.
+struct RowOrigin {
+    std::uint32_t page = 0;
+    std::uint16_t slot = 0;
+    std::uint64_t transaction = 0;
+    bool stateKnown = true; // false: the TIP was lost here; the newest version was taken
+};
+
+struct Row {
+    std::vector<FieldValue> values; // one per TableInfo::fields
+    RowOrigin origin;
+};
+
+struct TableReport {
+    std::uint64_t rows = 0;
+    std::uint64_t rowsWithAssumedState = 0;
+    std::uint64_t rowsFromOlderVersions = 0; // newer versions' transactions did not commit
+    std::uint64_t deleted = 0;               // newest committed version is a deletion
+    std::uint64_t neverCommitted = 0;        // only versions of transactions that did not commit
+    std::uint64_t damaged = 0;               // records or versions that could not be read
+    std::uint64_t incompleteBlobs = 0;       // blobs some of whose pages were lost
+    std::vector<std::string> problems;       // the first few, for the operator
+};
+
+// Reads a database file's pages directly, read-only, to take its rows where the engine and
+// its tools cannot: one sequential pass finds every page, then each table's rows are read
+// from its data pages and decoded with the table's formats.
+class DatabaseFileReader {
+public:
+    static std::unique_ptr<DatabaseFileReader> open(const std::string& path, std::string* error);
+    ~DatabaseFileReader();
+    DatabaseFileReader(const DatabaseFileReader&) = delete;
+    DatabaseFileReader& operator=(const DatabaseFileReader&) = delete;
+
+    const DatabaseFacts& facts() const;
+    // The user's tables (relation id 128 and up) that have data pages or a name.
+    const std::vector<TableInfo>& tables() const;
+    const TableInfo* table(const std::string& name) const;
+    // What the reader had to guess or found lost, for the operator.
+    std::vector<std::string> notes() const;
+
+    // Rows one by one, so a table is never held whole unless the caller keeps it.
+    TableReport readRows(const TableInfo& table, const std::function<void(Row&&)>& onRow);
+    std::vector<Row> readTable(const TableInfo& table, TableReport* report = nullptr);
+
+    std::uint64_t pagesRead() const;
+
+private:
+    struct State;
+    explicit DatabaseFileReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+} // namespace recovery

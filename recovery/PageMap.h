@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DatabaseFacts.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace recovery {
+
+class PageSource;
+
+// Every page of the file looked at once, by its own header: which data pages belong to which
+// relation, and where the transaction inventory is. Pointer pages and RDB$PAGES are not
+// needed, so a damaged one loses nothing.
+class PageMap {
+public:
+    struct DataPage {
+        std::uint32_t page = 0;
+        std::uint32_t sequence = 0; // within the relation
+        bool orphan = false;        // holds only the tail of a long record
+    };
+    struct InventoryPage {
+        std::uint32_t page = 0;
+        std::uint32_t next = 0;
+    };
+
+    // One sequential pass over the file.
+    static PageMap build(PageSource& source, const DatabaseFacts& facts);
+
+    const std::vector<DataPage>& dataPages(std::uint16_t relation) const;
+    std::vector<std::uint16_t> relations() const;
+    // The data page of the relation that holds the given sequence, for blob and record numbers.
+    std::optional<std::uint32_t> pageOfSequence(std::uint16_t relation,
+                                                std::uint32_t sequence) const;
+    const std::vector<InventoryPage>& transactionPages() const { return transactionPages_; }
+
+    std::uint32_t pagesLookedAt() const { return pagesLookedAt_; }
+    // Data pages left out because the page inventory marks them free: what is on them was
+    // deleted and must not come back.
+    std::uint32_t freeDataPagesSkipped() const { return freeDataPagesSkipped_; }
+    // Data pages whose header names another page number: out of place, left out.
+    std::uint32_t misplacedPages() const { return misplacedPages_; }
+    // Pages the page inventory could not vouch for, its own page being unreadable.
+    std::uint32_t pagesWithoutInventory() const { return pagesWithoutInventory_; }
+
+private:
+    std::map<std::uint16_t, std::vector<DataPage>> dataPages_;
+    mutable std::map<std::uint16_t, std::map<std::uint32_t, std::uint32_t>> bySequence_;
+    std::vector<InventoryPage> transactionPages_;
+    std::uint32_t pagesLookedAt_ = 0;
+    std::uint32_t freeDataPagesSkipped_ = 0;
+    std::uint32_t misplacedPages_ = 0;
+    std::uint32_t pagesWithoutInventory_ = 0;
+};
+
+} // namespace recovery

@@ -1,0 +1,71 @@
+#include "RecordVersions.h"
+
+#include "OnDiskLayout.h"
+#include "RecordCompression.h"
+
+namespace recovery {
+namespace {
+
+// More versions than this on one record means the back pointers loop.
+constexpr std::uint32_t longestChain = 100000;
+
+VisibleVersion damaged(const std::string& why) {
+    VisibleVersion result;
+    result.outcome = VisibleVersion::Outcome::Damaged;
+    result.why = why;
+    return result;
+}
+
+} // namespace
+
+VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionStates& states,
+                              RecordPlace primary) {
+    std::string why;
+    std::optional<StoredVersion> version = reader.read(primary, &why);
+    if (!version)
+        return damaged(why);
+    std::string newer; // the full record of the version read before, for differences
+    bool differences = false;
+    for (std::uint32_t passed = 0; passed < longestChain; ++passed) {
+        const SlotHeader& header = version->header;
+        std::string record;
+        if (differences) {
+            if (!applyDifferences(version->bytes, newer, record))
+                return damaged("older version kept as differences has no sound newer version");
+        } else {
+            record = std::move(version->bytes);
+        }
+        const StateAnswer state = states.stateOf(header.transaction);
+        if (state.committed()) {
+            VisibleVersion result;
+            result.outcome = header.has(layout::rhdDeleted) ? VisibleVersion::Outcome::Deleted
+                                                            : VisibleVersion::Outcome::Row;
+            result.bytes = std::move(record);
+            result.format = header.format;
+            result.transaction = header.transaction;
+            result.stateKnown = state.known;
+            result.versionsPassed = passed;
+            return result;
+        }
+        if (header.back.page == 0) {
+            VisibleVersion result;
+            result.outcome = VisibleVersion::Outcome::NeverCommitted;
+            result.transaction = header.transaction;
+            result.versionsPassed = passed + 1;
+            return result;
+        }
+        newer = std::move(record);
+        // The flag on a version says that the version behind it is kept as differences.
+        differences = header.has(layout::rhdDelta) && !header.has(layout::rhdDeleted);
+        const RecordPlace back = header.back;
+        version = reader.read(back, &why);
+        if (!version)
+            return damaged("older version lost: " + why);
+        if (!version->header.has(layout::rhdChain))
+            return damaged("older version at page " + std::to_string(back.page) +
+                           " is not marked as one");
+    }
+    return damaged("chain of versions loops");
+}
+
+} // namespace recovery

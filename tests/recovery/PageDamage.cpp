@@ -1,0 +1,129 @@
+#include "PageDamage.h"
+
+#include "Files.h"
+
+namespace recovery_test {
+namespace {
+
+std::uint32_t u32(const std::string& bytes, std::size_t at) {
+    return std::uint32_t(static_cast<unsigned char>(bytes[at])) |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+std::uint16_t u16(const std::string& bytes, std::size_t at) {
+    return std::uint16_t(static_cast<unsigned char>(bytes[at]) |
+                         static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+bool wanted(const std::string& page, Damage damage, int relation) {
+    const int type = static_cast<unsigned char>(page[0]);
+    switch (damage) {
+    case Damage::ZeroedPointerPages:
+        return type == 4 && u16(page, 26) == relation;
+    case Damage::ZeroedRdbPages:
+        return type == 5 && u16(page, 20) == 0;
+    case Damage::ZeroedRdbRelations:
+        return type == 5 && u16(page, 20) == 6;
+    case Damage::ZeroedRdbFormats:
+        return type == 5 && u16(page, 20) == 8;
+    case Damage::ZeroedFormatsAndFields:
+        return type == 5 && (u16(page, 20) == 8 || u16(page, 20) == 5);
+    case Damage::ZeroedDataPage:
+        return type == 5 && u16(page, 20) == relation;
+    case Damage::ZeroedTip:
+    case Damage::FlippedTip:
+        return type == 3;
+    default:
+        return false;
+    }
+}
+
+// Every state byte past the newest transaction, and one of the first, get bits set: what a
+// page scribbled over looks like.
+void flipStates(std::string& page, std::uint32_t newest) {
+    const std::size_t states = 20;
+    page[states] = char(static_cast<unsigned char>(page[states]) ^ 0x30); // transaction 2
+    for (std::size_t at = states + (newest + 8) / 4; at < page.size(); at += 97)
+        page[at] = char(static_cast<unsigned char>(page[at]) ^ 0x5a);
+}
+
+} // namespace
+
+const char* damageName(Damage damage) {
+    switch (damage) {
+    case Damage::None:
+        return "no damage";
+    case Damage::ZeroedPointerPages:
+        return "zeroed pointer pages";
+    case Damage::ZeroedRdbPages:
+        return "zeroed RDB$PAGES";
+    case Damage::ZeroedRdbRelations:
+        return "zeroed RDB$RELATIONS";
+    case Damage::ZeroedTip:
+        return "zeroed TIP";
+    case Damage::FlippedTip:
+        return "bit-flipped TIP";
+    case Damage::ZeroedHeader:
+        return "zeroed header page";
+    case Damage::ZeroedRdbFormats:
+        return "zeroed RDB$FORMATS";
+    case Damage::ZeroedFormatsAndFields:
+        return "zeroed RDB$FORMATS and RDB$RELATION_FIELDS";
+    case Damage::ZeroedDataPage:
+        return "zeroed data page";
+    }
+    return "";
+}
+
+std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string& to, Damage damage,
+                                      int relation, std::string* error) {
+    std::string bytes = testsupport::readFile(from);
+    if (bytes.size() < 4096) {
+        *error = "cannot read " + from;
+        return {};
+    }
+    const std::size_t pageSize = u16(bytes, 16);
+    const std::uint32_t newest = u32(bytes, 36);
+    std::vector<std::uint32_t> damaged;
+    std::vector<std::size_t> candidates; // the table's data pages, for ZeroedDataPage
+    if (damage == Damage::ZeroedHeader) {
+        bytes.replace(0, pageSize, pageSize, '\0');
+        damaged.push_back(0);
+    }
+    for (std::size_t at = pageSize; damage != Damage::None && at + pageSize <= bytes.size();
+         at += pageSize) {
+        std::string page = bytes.substr(at, pageSize);
+        if (!wanted(page, damage, relation))
+            continue;
+        if (damage == Damage::ZeroedDataPage) {
+            candidates.push_back(at);
+            continue;
+        }
+        if (damage == Damage::FlippedTip)
+            flipStates(page, newest);
+        else
+            page.assign(pageSize, '\0');
+        bytes.replace(at, pageSize, page);
+        damaged.push_back(std::uint32_t(at / pageSize));
+    }
+    if (!candidates.empty()) {
+        const std::size_t at = candidates[candidates.size() / 2];
+        bytes.replace(at, pageSize, pageSize, '\0');
+        damaged.push_back(std::uint32_t(at / pageSize));
+    }
+    if (damage != Damage::None && damaged.empty()) {
+        *error = std::string("no page to damage for ") + damageName(damage);
+        return {};
+    }
+    if (!testsupport::writeFile(to, bytes)) {
+        *error = "cannot write " + to;
+        return {};
+    }
+    if (damaged.empty())
+        damaged.push_back(0xffffffffu); // nothing damaged, by request
+    return damaged;
+}
+
+} // namespace recovery_test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Damage done to a copy of a database file, page by page, as a disk or a crash does it.
+namespace recovery_test {
+
+enum class Damage {
+    None,
+    ZeroedPointerPages,     // every pointer page of the table
+    ZeroedRdbPages,         // every data page of RDB$PAGES
+    ZeroedRdbRelations,     // every data page of RDB$RELATIONS
+    ZeroedTip,              // every transaction inventory page
+    FlippedTip,             // bits flipped in the TIP, below the oldest interesting transaction
+                            // and after the newest one
+    ZeroedHeader,           // page 0
+    ZeroedRdbFormats,       // every data page of RDB$FORMATS
+    ZeroedFormatsAndFields, // ... and of RDB$RELATION_FIELDS: no format can be found
+    ZeroedDataPage,         // one data page of the table, in the middle of its pages
+};
+
+const char* damageName(Damage damage);
+
+// Copies `from` to `to` and damages the copy; `relation` is the table's relation id for the
+// damage that names a table. Returns the pages damaged; empty, with *error set, on failure.
+std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string& to, Damage damage,
+                                      int relation, std::string* error);
+
+} // namespace recovery_test
