@@ -22,9 +22,10 @@ QList<Word> splitWords(const QByteArray& line) {
         Word word;
         bool quoted = false;
         while (i < n && (quoted || !isBlank(line[i]))) {
-            if (line[i] == '"')
+            if (line[i] == '"') {
                 quoted = !quoted;
-            else
+                word.quoted = true;
+            } else
                 word.text.append(line[i]);
             ++i;
         }

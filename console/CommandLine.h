@@ -10,7 +10,8 @@ namespace console {
 
 struct Word {
     QByteArray text;
-    qsizetype end = 0; // offset in the line just past the word
+    qsizetype end = 0;   // offset in the line just past the word
+    bool quoted = false; // some of it stood within double quotes
 };
 
 // Splits on spaces and tabs; double quotes group and are removed.

@@ -115,8 +115,18 @@ ScriptInterpreter::Flow ScriptInterpreter::execute(const QByteArray& statement) 
     if (sameWord(first, "if"))
         return ifErrorLevel(statement);
     QList<QByteArray> expanded;
-    for (const Word& word : words)
+    QByteArray outputFile;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
+        // "> name" sends a program's output to a file; "2>&1" its errors with it, as ours are.
+        if (!word.quoted && word.text == ">" && i + 1 < words.size()) {
+            outputFile = expand(words[++i].text);
+            continue;
+        }
+        if (!word.quoted && word.text == "2>&1")
+            continue;
         expanded.append(expand(word.text));
+    }
     if (sameWord(first, "pause"))
         return pause();
     if (sameWord(first, "goto"))
@@ -125,7 +135,7 @@ ScriptInterpreter::Flow ScriptInterpreter::execute(const QByteArray& statement) 
         return exitScript(expanded);
     if (sameWord(first, "type"))
         return typeFile(expanded.value(1));
-    return runProgram(expanded);
+    return runProgram(expanded, outputFile);
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::echo(const QByteArray& statement) {
@@ -252,7 +262,15 @@ ScriptInterpreter::Flow ScriptInterpreter::pause() {
     return Flow::Next;
 }
 
-ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& words) {
+ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& words,
+                                                      const QByteArray& outputFile) {
+    QFile output(QFile::decodeName(outputFile));
+    if (!outputFile.isEmpty() &&
+        !output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        printLine(QStringLiteral("O sistema não pode gravar no arquivo especificado."));
+        errorLevel_ = 1;
+        return Flow::Next;
+    }
     const QString shownName = QString::fromLocal8Bit(words.first());
     const QString program =
         findProgram(QFile::decodeName(words.first()), searchPlacesFromEnvironment());
@@ -283,7 +301,11 @@ ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& w
             break;
         }
         const std::string chunk = tool.readAvailable(50);
-        if (!chunk.empty())
+        if (chunk.empty())
+            continue;
+        if (output.isOpen())
+            output.write(chunk.data(), static_cast<qint64>(chunk.size()));
+        else
             print(decoder(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size()))));
     }
     errorLevel_ = tool.wait();

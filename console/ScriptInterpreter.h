@@ -10,9 +10,9 @@
 namespace console {
 
 // Runs a command script the way cmd.exe runs the few statements our scripts use: @, Echo (also
-// into a file with > or >>),
-// pause, type, if [not] errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free; the
-// window runs it in a thread of its own.
+// into a file with > or >>), programs (also with "> file 2>&1"),
+// pause, type, if [not] errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free;
+// the window runs it in a thread of its own.
 class ScriptInterpreter {
 public:
     // Receives everything the script shows, in order, as it comes.
@@ -42,7 +42,7 @@ private:
     Flow exitScript(const QList<QByteArray>& words);
     Flow pause();
     Flow typeFile(const QByteArray& name);
-    Flow runProgram(const QList<QByteArray>& words);
+    Flow runProgram(const QList<QByteArray>& words, const QByteArray& outputFile);
     int stoppedStatus() const { return errorLevel_ != 0 ? errorLevel_ : 1; }
     QByteArray variable(const QByteArray& name) const;
     QByteArray expand(const QByteArray& word) const;

@@ -10,6 +10,9 @@ struct ScriptOfStep {
     std::vector<std::string> toolLines; // {user}, {database} and {pageSize} are filled in
     std::string nextStepLine;
     std::vector<std::string> failureLines; // shown before the failure line
+    // The last tool's output goes into this file, for the program to read, and is shown from
+    // there once the tool ended, on the success path and the failure path alike.
+    std::string capturedOutput;
 };
 
 ScriptOfStep scriptOfStep(int step) {
@@ -23,23 +26,27 @@ ScriptOfStep scriptOfStep(int step) {
                  "gfix.exe -commit all " + credentials + " \"{database}\"",
                  "gfix.exe -V -full " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 2\"",
-                {}};
+                {},
+                working_files::analysis};
     case 2:
         return {{"gfix.exe -mend -I " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente",
+                {},
                 {}};
     case 3:
         // gbak sends its errors to the log alone; the console shows them from there.
         return {{"gbak.exe -G -V -Y " + working_files::log + " -B " + credentials +
                  " \"{database}\" " + working_files::backup},
                 "Echo Execute \"PASSO 4\"",
-                {"type " + working_files::log, "Echo."}};
+                {"type " + working_files::log, "Echo."},
+                {}};
     default:
         // gbak can end with 0 leaving no database behind; the tool that opens it cannot.
         return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
                      " \"{database}\"",
                  "gfix.exe -L " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 5\"",
+                {},
                 {}};
     }
 }
@@ -66,14 +73,22 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
 
     std::vector<std::string> lines{"@Echo off", "Echo Aguarde... Executanto " +
                                                     console_contract::stepName(step)};
-    for (std::string line : script.toolLines) {
+    const std::string captured = "type " + script.capturedOutput;
+    for (std::size_t i = 0; i < script.toolLines.size(); ++i) {
+        std::string line = script.toolLines[i];
         replaceAll(line, "{user}", toolUser);
         replaceAll(line, "{pageSize}", std::to_string(details.restorePageSize));
         replaceAll(line, "{database}", path);
+        const bool capturing = !script.capturedOutput.empty() && i + 1 == script.toolLines.size();
+        if (capturing)
+            line += " > " + script.capturedOutput + " 2>&1";
         lines.push_back(line);
         // A crash on Windows ends with a negative status, which "errorlevel 1" does not catch.
-        lines.push_back("if errorlevel 1 goto falha");
-        lines.push_back("if not errorlevel 0 goto falha");
+        const std::string failure = capturing ? "falha_saida" : "falha";
+        lines.push_back("if errorlevel 1 goto " + failure);
+        lines.push_back("if not errorlevel 0 goto " + failure);
+        if (capturing)
+            lines.push_back(captured);
     }
     const std::vector<std::string> success = {"Echo " + details.successToken + ">" +
                                                   working_files::successMark,
@@ -84,6 +99,10 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
                                               "pause",
                                               "exit /b 0"};
     lines.insert(lines.end(), success.begin(), success.end());
+    if (!script.capturedOutput.empty()) {
+        lines.push_back(":falha_saida");
+        lines.push_back(captured);
+    }
     lines.push_back(":falha");
     lines.push_back("Echo.");
     lines.insert(lines.end(), script.failureLines.begin(), script.failureLines.end());

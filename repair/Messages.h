@@ -39,6 +39,23 @@ inline const std::string databaseNamedLikeTemporaryCopy =
     "A base de dados não pode se chamar \"Temp.gdb\": o reparo guarda a original com esse nome. "
     "Renomeie o arquivo, com os programas que o usam fechados, e digite o novo caminho.";
 
+inline std::string analysisFoundNoDamage(std::uint64_t warnings) {
+    std::string text = "A análise do PASSO 1 não encontrou danos na base de dados.";
+    if (warnings > 0)
+        text += " Encontrou " + std::to_string(warnings) +
+                (warnings == 1 ? " aviso menor, que os próximos passos também resolvem."
+                               : " avisos menores, que os próximos passos também resolvem.");
+    return text + " Os próximos passos refazem a base a partir de um backup especial, o que "
+                  "reorganiza seus dados e índices.";
+}
+
+inline std::string analysisFoundDamage(const std::string& damage) {
+    return "A análise do PASSO 1 encontrou danos na base de dados: " + damage +
+           ". O PASSO 2 corrige o que puder na própria base; o PASSO 3 faz um backup especial, "
+           "que deixa de fora o que não puder ser lido; os PASSOS 4 e 5 refazem a base a partir "
+           "desse backup e dizem se algo se perdeu.";
+}
+
 inline std::string pathTooLong(std::size_t bytes) {
     return "O caminho da base de dados é longo demais para as ferramentas do Firebird: tem " +
            std::to_string(bytes) + " bytes, e o máximo é 255.";

@@ -11,6 +11,7 @@
 #include "StepSequence.h"
 #include "SystemReason.h"
 #include "TempDbPath.h"
+#include "ValidationSummary.h"
 #include "WindowOperations.h"
 #include "WorkingFiles.h"
 
@@ -151,6 +152,18 @@ void RepairProcedure::consoleChanged() {
         run.mark = platform::identityOf(mark);
     if (run.console->stoppedAtSizeLimit())
         window_.tell(messages::toolStoppedAtSizeLimit(run.step, run.sizeLimit));
+    if (run.succeeded && run.step == 1)
+        tellAnalysis();
+}
+
+// gfix's validation says in English, and only in its output, whether it found damage.
+void RepairProcedure::tellAnalysis() {
+    const std::optional<std::string> output =
+        platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20);
+    const ValidationSummary summary = parseValidationSummary(output.value_or(std::string()));
+    window_.tell(summary.errors.empty()
+                     ? messages::analysisFoundNoDamage(summary.warnings)
+                     : messages::analysisFoundDamage(damageList(summary.errors)));
 }
 
 bool RepairProcedure::mayClose() {
@@ -190,6 +203,7 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         window_.tell(messages::fileNotFound);
         return false;
     }
+    platform::deleteFile(inWorkingFolder(working_files::analysis));
     if (window_.ask(messages::backupTaken, messages::questionTitle))
         return true;
     if (window_.ask(messages::backupNow, messages::questionTitle)) {

@@ -54,6 +54,7 @@ private:
     enum class Finish { Kept, NotRestored, Wait };
 
     bool consoleStillOpen();
+    void tellAnalysis();
     void tellAndOffer(const std::string& text, int step);
     bool passo1BeforeScript(const std::string& path);
     bool keepCopyOfOriginal(const std::string& path);

@@ -10,11 +10,13 @@ namespace working_files {
 
 inline const std::string backup = "Backup.gbk";
 inline const std::string log = "ARQUIVO.LOG";
+// What gfix's validation of Passo 1 said, for the program to tell in Portuguese.
+inline const std::string analysis = "ANALISE.LOG";
 inline const std::string& script = console_contract::scriptName;
 // What a script writes at the end of its success path, and only there.
 inline const std::string successMark = "comand.ok";
 
-inline const std::array<std::string, 4> all = {backup, log, console_contract::scriptName,
+inline const std::array<std::string, 5> all = {backup, log, analysis, console_contract::scriptName,
                                                successMark};
 
 } // namespace working_files

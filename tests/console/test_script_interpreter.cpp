@@ -36,6 +36,7 @@ private slots:
     void echo_data();
     void echo();
     void echoIntoAFile();
+    void programOutputIntoAFile();
     void closingAtPauseEndsWithTheErrorLevel();
     void valuesCannotChangeTheCommand_data();
     void valuesCannotChangeTheCommand();
@@ -182,6 +183,17 @@ void TestScriptInterpreter::echoIntoAFile() {
              QByteArray("passo3-ab12-ok\r\nmais\r\n"));
     QCOMPARE(run(crlf("@echo off\nEcho x> pasta-que-falta/a.ok\nexit /b %errorlevel%\n")).status,
              1);
+}
+
+// Passo 1's validation, kept for the program to read and shown from there.
+void TestScriptInterpreter::programOutputIntoAFile() {
+    const Run result =
+        run(crlf("@echo off\ncode 5 > saida.log 2>&1\nif errorlevel 1 type saida.log\n"));
+    QCOMPARE(result.output, QStringLiteral("code 5\n"));
+    QCOMPARE(readFile(work_ + QStringLiteral("/saida.log")), QByteArray("code 5\n"));
+    // A quoted ">" is an argument like any other.
+    QVERIFY(writeProgram(bin_ + QStringLiteral("/args"), "printf '%s|' \"$@\"; echo"));
+    QCOMPARE(run(crlf("@echo off\nargs a \">\" b\n")).output, QStringLiteral("a|>|b|\n"));
 }
 
 void TestScriptInterpreter::echo() {

@@ -10,8 +10,9 @@ std::string joined(const std::vector<std::string>& lines) {
     return std::accumulate(lines.begin(), lines.end(), std::string());
 }
 
-std::string failureBlock(int step, const std::string& shownFirst = std::string()) {
-    return "exit /b 0\r\n"
+std::string failureBlock(int step, const std::string& shownFirst = std::string(),
+                         const std::string& capturedShown = std::string()) {
+    return "exit /b 0\r\n" + capturedShown +
            ":falha\r\n"
            "Echo.\r\n" +
            shownFirst + "Echo Ocorreu um erro no \"PASSO " + std::to_string(step) +
@@ -37,8 +38,10 @@ TEST_CASE("the script of each step, byte for byte") {
         "Echo Aguarde... Executanto \"PASSO 1\"\r\n"
         "gfix.exe -L" +
             cred + db + "\r\n" + check + "gfix.exe -commit all" + cred + db + "\r\n" + check +
-            "gfix.exe -V -full" + cred + db + "\r\n" + check + successBlock +
-            "Echo Execute \"PASSO 2\"\r\npause\r\n" + failureBlock(1),
+            "gfix.exe -V -full" + cred + db + " > ANALISE.LOG 2>&1\r\n" +
+            "if errorlevel 1 goto falha_saida\r\nif not errorlevel 0 goto falha_saida\r\n" +
+            "type ANALISE.LOG\r\n" + successBlock + "Echo Execute \"PASSO 2\"\r\npause\r\n" +
+            failureBlock(1, "", ":falha_saida\r\ntype ANALISE.LOG\r\n"),
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 2\"\r\n"
         "gfix.exe -mend -I" +
@@ -64,7 +67,7 @@ TEST_CASE("the script of each step, byte for byte") {
 }
 
 TEST_CASE("line counts") {
-    CHECK(commandScriptLines(1, "root", "x").size() == 24);
+    CHECK(commandScriptLines(1, "root", "x").size() == 27);
     CHECK(commandScriptLines(2, "root", "x").size() == 18);
     CHECK(commandScriptLines(3, "root", "x").size() == 20);
     CHECK(commandScriptLines(4, "root", "x").size() == 21);

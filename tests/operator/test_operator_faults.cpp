@@ -58,6 +58,8 @@ private slots:
                 QVERIFY(session.answer(questionTitle));
             QVERIFY(session.waitForConsole());
             QVERIFY(session.finishConsole());
+            if (step == 1)
+                QVERIFY(session.answer(boxTitle)); // what the analysis found
         }
         QVERIFY(session.clickStep(3));
         const qint64 console = session.waitForConsole();
@@ -104,6 +106,7 @@ private slots:
         QCOMPARE(folder.read(console_contract::scriptName), script);
 
         QVERIFY(session.finishConsole());
+        QVERIFY(session.answer(boxTitle)); // what the analysis found
         QVERIFY(session.clickStep(2));
         QVERIFY(session.waitForConsole());
         QVERIFY(session.finishConsole());
@@ -125,6 +128,7 @@ private slots:
         QVERIFY(session.answer(questionTitle, QStringLiteral("Return")));
         QVERIFY(session.waitForConsole());
         QVERIFY(session.finishConsole());
+        QVERIFY(session.answer(boxTitle, QStringLiteral("Return"))); // what the analysis found
         QVERIFY(session.consoleText().contains(QLatin1String("Executanto \"PASSO 1\"")));
         QVERIFY(session.pressKeys({QStringLiteral("alt+s")}));
         QCOMPARE(session.waitForExit(), 0);
@@ -171,6 +175,7 @@ private slots:
         QVERIFY(session.answer(questionTitle));
         QVERIFY(session.waitForConsole());
         QVERIFY(session.finishConsole());
+        QVERIFY(session.answer(boxTitle)); // what the analysis found
         QVERIFY(session.clickSair());
         QCOMPARE(session.waitForExit(), 0);
 
@@ -182,7 +187,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(folder.read("gfix.args")), expected);
         QStringList files = QDir(qt(folder.path())).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, QStringList({"CorrigexBase.lock", "EMPRESA.GDB",
+        QCOMPARE(files, QStringList({"ANALISE.LOG", "CorrigexBase.lock", "EMPRESA.GDB",
                                      qt(console_contract::scriptName), "comand.ok", "gfix.args",
                                      "gfix.exe"}));
         QVERIFY(!QByteArray::fromStdString(folder.read(console_contract::scriptName))

@@ -65,6 +65,8 @@ private slots:
             QVERIFY(operatorRun.finishConsole());
             QVERIFY2(operatorRun.consoleText().contains(qt(console_contract::successLine)),
                      qPrintable(operatorRun.consoleText()));
+            if (step == 1)
+                QVERIFY(operatorRun.answer(QStringLiteral("Corrigexbase"))); // the analysis
         }
         QVERIFY(operatorRun.clickStep(5));
         QVERIFY(operatorRun.answer(QStringLiteral("Corrigexbase")));

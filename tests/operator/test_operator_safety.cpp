@@ -38,6 +38,8 @@ class TestOperatorSafety : public QObject {
                 return false;
             if (!session.waitForConsole() || !session.finishConsole())
                 return false;
+            if (step == 1 && !session.answer(boxTitle)) // what the analysis found
+                return false;
         }
         return true;
     }

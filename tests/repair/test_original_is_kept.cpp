@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using testsupport::digest;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // The faults that lost or broke an operator's database, each with the tools it needs: the
 // original must come out byte for byte, at its path or where the program says it is.
@@ -157,7 +155,7 @@ private slots:
         }
         rig.repair.runStep(5);
 
-        QCOMPARE(rig.window.told, Texts{messages::stepsDone});
+        QCOMPARE(rig.window.told, Texts({messages::analysisFoundNoDamage(0), messages::stepsDone}));
         QCOMPARE(fb::pageSizeOf(qt(database)), std::optional<int>(16384));
         QCOMPARE(fb::countRows(qt(database), "LONG_KEYS"), std::optional<qint64>(50));
     }
@@ -231,7 +229,8 @@ private slots:
         rig.repair.pathChanged();
         rig.window.answers = {true};
         rig.runStepToEnd(1);
-        QCOMPARE(rig.window.told, Texts{messages::previousRepairCopy(temp)});
+        QCOMPARE(rig.window.told,
+                 Texts({messages::previousRepairCopy(temp), messages::analysisFoundNoDamage(0)}));
         rig.runStepToEnd(2);
         rig.repair.runStep(3);
         QCOMPARE(rig.window.told.back(), messages::finishRepairBeforeBackup(database, temp));

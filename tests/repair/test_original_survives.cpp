@@ -1,6 +1,6 @@
 #include "ConsoleContract.h"
-#include "Digest.h"
 #include "ConsoleDriver.h"
+#include "Digest.h"
 #include "FirebirdFixture.h"
 #include "FolderLock.h"
 #include "HeldFile.h"
@@ -236,8 +236,8 @@ private slots:
 
         const std::string copy = database + ".antes-do-reparo";
         QCOMPARE(rig.window.told,
-                 Texts({messages::copyKeptAt(copy), messages::lastOperationFailed,
-                        messages::originalBytesBack(database, copy),
+                 Texts({messages::copyKeptAt(copy), messages::analysisFoundNoDamage(0),
+                        messages::lastOperationFailed, messages::originalBytesBack(database, copy),
                         messages::mendedKeptAt(database + ".corrigida"),
                         messages::failedRestoreKeptAt(database + ".restauracao-falhou"),
                         messages::stepsDone}));

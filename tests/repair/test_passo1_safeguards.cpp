@@ -52,7 +52,12 @@ private slots:
         // Without a backup, the bytes named are kept before the tools write into them.
         const bool copied = answers == std::deque<bool>{false, false, true};
         const std::string copy = rig.window.path + ".antes-do-reparo";
-        QCOMPARE(rig.window.told, copied ? Texts{messages::copyKeptAt(copy)} : Texts());
+        Texts told;
+        if (copied)
+            told.push_back(messages::copyKeptAt(copy));
+        if (scriptRuns)
+            told.push_back(messages::analysisFoundNoDamage(0));
+        QCOMPARE(rig.window.told, told);
         QCOMPARE(testsupport::readFile(copy), copied ? std::string("db") : std::string());
         QCOMPARE(rig.folder.exists(console_contract::scriptName), scriptRuns);
         QCOMPARE(rig.repair.state().lastConsole != nullptr, scriptRuns);
@@ -109,7 +114,8 @@ private slots:
 
         QCOMPARE(rig.repair.state().TempDbPath, std::string());
         QCOMPARE(rig.repair.state().BackupDbPath, std::string());
-        QCOMPARE(rig.window.told, isFile ? Texts() : Texts{messages::fileNotFound});
+        QCOMPARE(rig.window.told, isFile ? Texts{messages::analysisFoundNoDamage(0)}
+                                         : Texts{messages::fileNotFound});
         QCOMPARE(rig.window.asked.size(), isFile ? size_t(1) : size_t(0));
         QCOMPARE(rig.window.enabledSteps(), std::string(isFile ? "24" : "14"));
     }

@@ -32,7 +32,7 @@ private slots:
         QTest::addColumn<int>("made");
         QTest::addColumn<Texts>("told");
         using namespace messages;
-        const Texts repaired{stepsDone};
+        const Texts repaired{analysisFoundNoDamage(0), stepsDone};
         const Texts notFound{fileNotFound};
         const Texts unquotable{invalidPathCharacters};
         QTest::newRow("spaces") << "{work}/meus dados/EMPRESA 2024.GDB" << database << repaired;
@@ -86,7 +86,7 @@ private slots:
 
         QCOMPARE(rig.window.told, told);
         QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath() + "/Temp.gdb"));
-        if (told == Texts{messages::stepsDone})
+        if (told.back() == messages::stepsDone)
             QCOMPARE(fb::totalRows(path), pristineRows_);
         else if (made == database)
             QCOMPARE(rig.folder.read(std_(path)), beforePasso4);

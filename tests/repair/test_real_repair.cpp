@@ -34,7 +34,10 @@ private slots:
         }
         rig.repair.runStep(5);
 
-        QCOMPARE(rig.window.told, std::vector<std::string>{messages::stepsDone});
+        // gfix's English summary, told in Portuguese once Passo 1's console ended.
+        QCOMPARE(rig.window.told,
+                 std::vector<std::string>(
+                     {messages::analysisFoundDamage("3 páginas de dados"), messages::stepsDone}));
         QVERIFY(fb::opens(database));
         QCOMPARE(fb::totalRows(database), direct.totalRows);
         QVERIFY(!rig.folder.exists("Temp.gdb"));

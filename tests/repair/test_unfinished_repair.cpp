@@ -57,9 +57,10 @@ private slots:
         QTest::addColumn<int>("closedStep");
         QTest::addColumn<Texts>("told");
         using namespace messages;
-        QTest::newRow("backup, then Passo 4") << 3 << Texts{backupNotCompleted};
+        const std::string passo1 = analysisFoundNoDamage(0);
+        QTest::newRow("backup, then Passo 4") << 3 << Texts{passo1, backupNotCompleted};
         QTest::newRow("restore, then Passo 5")
-            << 4 << Texts{lastOperationFailed, "{put back}", stepsDone};
+            << 4 << Texts{passo1, lastOperationFailed, "{put back}", stepsDone};
     }
     void consoleClosedWhileGbakRuns() {
         QFETCH(int, closedStep);

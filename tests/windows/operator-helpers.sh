@@ -106,6 +106,9 @@ answerBox() {
 }
 # An information box of the program's, answered with OK.
 tellBox() { answerBox Corrigexbase "$1" Return; }
+# What Passo 1's analysis found, told once its console ended; by default, no damage.
+noDamage='A análise do PASSO 1 não encontrou danos na base de dados. Os próximos passos refazem a base a partir de um backup especial, o que reorganiza seus dados e índices.'
+analysisBox() { tellBox "${1:-$noDamage}"; }
 # No box is open (wine takes a moment to show the next one).
 expectNoBox() {
     sleep 0.5

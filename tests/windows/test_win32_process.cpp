@@ -186,6 +186,7 @@ TEST_CASE("a program that grows a bounded file past the limit is ended with what
 
     // Within the limit, a program ends as it would.
     request.arguments = {"/d", "/c", "exit 3"};
+    request.boundedFiles = {dir.filePath("small.gdb")};
     const auto within = platform::DetachedProcess::start(request);
     REQUIRE(waitForEnd(*within));
     CHECK(within->exitStatus() == 3);
