@@ -30,6 +30,7 @@ public:
     void setStepEnabled(int step, bool on) override { enabled_[step - 1] = on; }
     bool ask(const std::string&, const std::string&) override { return true; }
     void tell(const std::string& text) override { told << QString::fromStdString(text); }
+    bool askLogin(const std::string&, std::string*, std::string*) override { return false; }
     void watchConsole(std::intptr_t, const std::string&) override {}
 
     QStringList told;

@@ -39,6 +39,8 @@ public:
     virtual std::shared_ptr<ConsoleRun> start(const std::string& scriptPath,
                                               const std::string& workingFolder,
                                               const FileSizeBound& bound) = 0;
+    // The tools' password the consoles started from now on get.
+    virtual void useToolPassword(const std::string& password) = 0;
 };
 
 // How a console is started: a program given by its path, the arguments that come before the
@@ -65,6 +67,7 @@ public:
     std::shared_ptr<ConsoleRun> start(const std::string& scriptPath,
                                       const std::string& workingFolder,
                                       const FileSizeBound& bound) override;
+    void useToolPassword(const std::string& password) override { toolPassword_ = password; }
 
 private:
     ConsoleCommand command_;

@@ -56,6 +56,18 @@ inline std::string analysisFoundDamage(const std::string& damage) {
            "desse backup e dizem se algo se perdeu.";
 }
 
+inline std::string loginRefused(const std::string& user) {
+    return "O Firebird recusou o usuário \"" + user +
+           "\" com essa senha. Digite o usuário e a senha do Firebird (na maioria das "
+           "instalações, o usuário SYSDBA).";
+}
+
+inline std::string loginNotPermitted(const std::string& user) {
+    return "O usuário \"" + user +
+           "\" não tem permissão para reparar esta base de dados: o Firebird pede o SYSDBA ou o "
+           "dono da base. Digite o usuário e a senha de um deles.";
+}
+
 inline std::string pathTooLong(std::size_t bytes) {
     return "O caminho da base de dados é longo demais para as ferramentas do Firebird: tem " +
            std::to_string(bytes) + " bytes, e o máximo é 255.";

@@ -6,6 +6,7 @@
 #include "DatabaseHeader.h"
 #include "FileSystem.h"
 #include "HeldFile.h"
+#include "LoginCheck.h"
 #include "Messages.h"
 #include "PathRules.h"
 #include "StepSequence.h"
@@ -203,6 +204,8 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         window_.tell(messages::fileNotFound);
         return false;
     }
+    if (!loginAccepted(path))
+        return false;
     platform::deleteFile(inWorkingFolder(working_files::analysis));
     if (window_.ask(messages::backupTaken, messages::questionTitle))
         return true;
@@ -216,6 +219,37 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         std::any_of(state_.keptCopies.begin(), state_.keptCopies.end(),
                     [&path](const auto& copy) { return platform::samePathText(copy.first, path); });
     return kept || keepCopyOfOriginal(path);
+}
+
+// Before anything is written: a login the tools would refuse is asked for again, for the rest of
+// this run; the operator may give up, and Passo 1 stays as it was.
+bool RepairProcedure::loginAccepted(const std::string& path) {
+    for (LoginVerdict verdict = checkLogin(settings_, path, workingFolder_);
+         verdict != LoginVerdict::Accepted; verdict = checkLogin(settings_, path, workingFolder_)) {
+        std::string user = settings_.user;
+        std::string password;
+        const std::string reason = verdict == LoginVerdict::Refused
+                                       ? messages::loginRefused(settings_.user)
+                                       : messages::loginNotPermitted(settings_.user);
+        if (!window_.askLogin(reason, &user, &password))
+            return false;
+        if (!isValidToolUser(user)) {
+            window_.tell(messages::invalidToolUser);
+            continue;
+        }
+        if (password.size() > longestToolPassword) {
+            window_.tell(messages::toolPasswordTooLong);
+            continue;
+        }
+        if (!isValidToolPassword(password)) {
+            window_.tell(messages::invalidToolPassword);
+            continue;
+        }
+        settings_.user = user;
+        settings_.password = password;
+        consoles_.useToolPassword(password);
+    }
+    return true;
 }
 
 // Passo 1 and Passo 2 write into the database itself: without a backup, the bytes the operator

@@ -15,6 +15,9 @@ public:
     virtual void setStepEnabled(int step, bool enabled) = 0;
     virtual bool ask(const std::string& text, const std::string& title) = 0;
     virtual void tell(const std::string& text) = 0;
+    // Asks for the tools' user and password, saying why; `user` comes filled with the one used
+    // so far. False when the operator gave up.
+    virtual bool askLogin(const std::string& reason, std::string* user, std::string* password) = 0;
     // From now on, and instead of the console watched before, the window calls
     // RepairProcedure::consoleChanged() whenever a file comes or goes in the folder, and once the
     // handle (ConsoleRun::endHandle) shows that the console's process has ended.

@@ -2,6 +2,7 @@
 
 #include "BrazilianDates.h"
 #include "FileSystem.h"
+#include "LoginDialog.h"
 #include "MainWindowParts.h"
 #include "MessageBoxes.h"
 #include "QtText.h"
@@ -198,6 +199,15 @@ bool TForm1::ask(const std::string& text, const std::string& title) {
 
 void TForm1::tell(const std::string& text) {
     tellInformation(toQt(text));
+}
+
+bool TForm1::askLogin(const std::string& reason, std::string* user, std::string* password) {
+    LoginDialog dialog(toQt(reason), toQt(*user), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *user = fromQt(dialog.user());
+    *password = fromQt(dialog.password());
+    return true;
 }
 
 // The handle becomes readable once the console's process has ended; the folder is watched

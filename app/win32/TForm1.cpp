@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "FormControls.h"
+#include "LoginDialog.h"
 #include "MainWindowParts.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
@@ -256,6 +257,10 @@ bool TForm1::ask(const std::string& text, const std::string& title) {
 
 void TForm1::tell(const std::string& text) {
     tellInformation(Form1_, text);
+}
+
+bool TForm1::askLogin(const std::string& reason, std::string* user, std::string* password) {
+    return askForLogin(Form1_, reason, user, password);
 }
 
 void TForm1::watchConsole(std::intptr_t endHandle, const std::string& folder) {

@@ -30,6 +30,7 @@ public:
     void setStepEnabled(int step, bool enabled) override;
     bool ask(const std::string& text, const std::string& title) override;
     void tell(const std::string& text) override;
+    bool askLogin(const std::string& reason, std::string* user, std::string* password) override;
     void watchConsole(std::intptr_t endHandle, const std::string& folder) override;
 
 private:

@@ -1,4 +1,5 @@
 #include "Process.h"
+#include "ToolRun.h"
 
 #include "Environment.h"
 #include "FileSystem.h"
@@ -118,7 +119,9 @@ struct Started {
     DWORD error = ERROR_SUCCESS;
 };
 
-Started createProcess(const StartRequest& request, DWORD extraFlags = 0) {
+// Without `output`, in a console window of its own, shown; with it, without a window, its
+// output and errors into that handle and its input from nowhere.
+Started createProcess(const StartRequest& request, DWORD extraFlags = 0, HANDLE output = nullptr) {
     Started started;
     const std::optional<std::wstring> program = wide::fromUtf8(request.program);
     const std::optional<std::wstring> folder = wide::fromUtf8(request.workingFolder);
@@ -150,12 +153,25 @@ Started createProcess(const StartRequest& request, DWORD extraFlags = 0) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     startup.lpTitle = windowTitle.empty() ? nullptr : windowTitle.data();
+    UniqueHandle nothing;
+    DWORD flags = CREATE_NEW_CONSOLE;
+    if (output) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        nothing.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherited, OPEN_EXISTING, 0, nullptr));
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nothing.get();
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+        startup.lpTitle = nullptr;
+        flags = CREATE_NO_WINDOW;
+    }
     std::wstring environmentCopy = *environment;
     // The program by its path: lpApplicationName is never looked up on the PATH.
-    if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT | extraFlags,
-                        environmentCopy.data(), folder->empty() ? nullptr : folder->c_str(),
-                        &startup, &started.information))
+    if (!CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, output != nullptr,
+                        flags | CREATE_UNICODE_ENVIRONMENT | extraFlags, environmentCopy.data(),
+                        folder->empty() ? nullptr : folder->c_str(), &startup,
+                        &started.information))
         started.error = static_cast<DWORD>(lastError().code);
     return started;
 }
@@ -269,6 +285,49 @@ void DetachedProcess::poll() {
     DWORD code = 0;
     if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code))
         status_ = static_cast<int>(code);
+}
+
+ToolRunResult runTool(const StartRequest& request, int timeoutMs) {
+    ToolRunResult result;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0))
+        return result;
+    UniqueHandle reading(readEnd);
+    UniqueHandle writing(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // In a job, so that a tool that hangs is ended with what it started.
+    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    const Started started = createProcess(request, CREATE_SUSPENDED, writeEnd);
+    writing.reset(); // the child holds its own copy: the pipe ends when the child does
+    if (started.error != ERROR_SUCCESS)
+        return result;
+    const UniqueHandle process(started.information.hProcess);
+    const UniqueHandle thread(started.information.hThread);
+    const bool inJob = job.isValid() && AssignProcessToJobObject(job.get(), process.get());
+    ResumeThread(thread.get());
+    result.started = true;
+
+    std::thread reader([&result, &reading] {
+        char buffer[1 << 16];
+        DWORD read = 0;
+        while (ReadFile(reading.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+            result.output.append(buffer, read);
+    });
+    if (WaitForSingleObject(process.get(), static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+        result.timedOut = true;
+        if (inJob)
+            TerminateJobObject(job.get(), ERROR_TIMEOUT);
+        else
+            TerminateProcess(process.get(), ERROR_TIMEOUT);
+        WaitForSingleObject(process.get(), INFINITE);
+    }
+    reader.join();
+    DWORD code = 0;
+    if (!result.timedOut && GetExitCodeProcess(process.get(), &code))
+        result.status = static_cast<int>(code);
+    return result;
 }
 
 bool startAndForget(const StartRequest& request) {

@@ -20,13 +20,15 @@ struct RepairRig {
     // Our console, or whatever program a test puts in its place.
     struct Launcher : ConsoleLauncher {
         std::string program = CORRIGEX_BIN_DIR "/CorrigexConsole";
+        std::string toolPassword = "584736";
         FileSizeBound lastBound;
         std::shared_ptr<ConsoleRun> start(const std::string& script, const std::string& folder,
                                           const FileSizeBound& bound) override {
             lastBound = bound;
-            return ProcessConsoleLauncher(ConsoleCommand(program), "584736")
+            return ProcessConsoleLauncher(ConsoleCommand(program), toolPassword)
                 .start(script, folder, bound);
         }
+        void useToolPassword(const std::string& password) override { toolPassword = password; }
     };
 
     testsupport::WorkingFolder folder;

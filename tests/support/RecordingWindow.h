@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,25 @@ public:
         if (onTell)
             onTell(text);
     }
+    // Logins given in order, each a user and a password, or none for giving up; asking beyond
+    // them fails the test. The user each box came filled with is recorded with its reason.
+    std::deque<std::optional<std::pair<std::string, std::string>>> logins;
+    std::vector<std::string> loginReasons;
+    std::vector<std::string> loginUsersShown;
+    bool askLogin(const std::string& reason, std::string* user, std::string* password) override {
+        loginReasons.push_back(reason);
+        loginUsersShown.push_back(*user);
+        if (logins.empty())
+            throw std::logic_error("a login no answer was prepared for: " + reason);
+        const auto given = logins.front();
+        logins.pop_front();
+        if (!given)
+            return false;
+        *user = given->first;
+        *password = given->second;
+        return true;
+    }
+
     // The rig passes a console's changes on itself.
     void watchConsole(std::intptr_t, const std::string&) override {}
 
