@@ -14,7 +14,7 @@ struct CorpusPlan {
     BusinessScale scale = BusinessScale::full();
     std::uint32_t seed = 1;
     std::vector<int> pageSizes = {4096, 8192, 16384};
-    std::vector<int> copiesPerPageSize = {3, 2, 2};
+    std::vector<int> copiesPerPageSize = {3, 1, 1};
     std::vector<std::string> kinds; // empty: all of them
 
     // The full corpus, about ten minutes on two cores.

@@ -16,12 +16,14 @@ const std::string failedStatement = "Statement failed";
 
 std::vector<SectionOutput> runSections(const FirebirdTools& tools, const std::string& database,
                                        const std::vector<std::string>& sections) {
-    std::string sql = "SET LIST ON;\nSET BLOB OFF;\n";
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        sql += "SELECT " + std::to_string(i) + " AS " + sectionField + " FROM RDB$DATABASE;\n" +
-               sections[i];
-    sql += "SELECT " + std::to_string(sections.size()) + " AS " + sectionField +
-           " FROM RDB$DATABASE;\n";
+    // Each marker in list mode, whatever mode the group before it chose.
+    std::string sql = "SET BLOB OFF;\n";
+    for (std::size_t i = 0; i <= sections.size(); ++i) {
+        sql += "SET LIST ON;\nSELECT " + std::to_string(i) + " AS " + sectionField +
+               " FROM RDB$DATABASE;\n";
+        if (i < sections.size())
+            sql += sections[i];
+    }
 
     static std::atomic<unsigned> runs{0};
     const std::string outputPath = tools.scratchFolder() + "/sections-" +

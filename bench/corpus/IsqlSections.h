@@ -14,10 +14,10 @@ struct SectionOutput {
     std::string error;
 };
 
-// Runs the groups of statements, in list mode, in one isql-fb session without -b, so that a
-// failing statement leaves the others' answers; each isql start costs a few tenths of a second,
-// more than most of the queries. A group whose statements failed, or that isql never reached,
-// is not complete.
+// Runs the groups of statements (each starting in list mode) in one isql-fb session without -b, so
+// that a failing statement leaves the others' answers; each isql start costs a few tenths of a
+// second, more than most of the queries. A group whose statements failed, or that isql never
+// reached, is not complete.
 std::vector<SectionOutput> runSections(const FirebirdTools& tools, const std::string& database,
                                        const std::vector<std::string>& sections);
 

@@ -15,11 +15,11 @@ namespace {
 const std::string beginMark = "<!-- damage-corpus table -->";
 const std::string endMark = "<!-- end of damage-corpus table -->";
 
-std::string percent(double part, double whole) {
+std::string percent(double part, double whole, int decimals = 1) {
     if (whole <= 0)
         return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f %%", 100.0 * part / whole);
+    std::snprintf(text, sizeof text, "%.*f %%", decimals, 100.0 * part / whole);
     return text;
 }
 
@@ -33,7 +33,8 @@ struct KindSummary {
     std::map<int, int> copiesByPageSize;
     int copies = 0;
     int failed = 0; // no repaired database
-    std::map<std::string, int> failedLines;
+    // By the line's step and place in it, so that they show in the order they run.
+    std::map<std::pair<std::size_t, std::string>, int> failedLines;
     double exact = 0;
     double limit = 0;
     double rows = 0;
@@ -54,9 +55,11 @@ struct KindSummary {
         }
         if (!copy.repair.produced)
             ++failed;
+        std::map<int, std::size_t> lineOfStep;
         for (const RepairLine& line : copy.repair.lines) {
+            const std::size_t place = std::size_t(line.step) * 100 + lineOfStep[line.step]++;
             if (!line.result.succeeded())
-                ++failedLines[lineLabel(line)];
+                ++failedLines[{place, lineLabel(line)}];
         }
         exact += double(copy.exactRows());
         limit += double(copy.limitRows);
@@ -84,8 +87,8 @@ std::string row(const std::string& name, const KindSummary& s, const CorpusPlan&
                                                       : 0);
     copies += ')';
     std::string lines;
-    for (const auto& [label, count] : s.failedLines)
-        lines += (lines.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
+    for (const auto& [line, count] : s.failedLines)
+        lines += (lines.empty() ? "" : ", ") + line.second + " ×" + std::to_string(count);
     if (lines.empty())
         lines = "-";
     std::string exact = percent(s.exact, s.limit);

@@ -5,9 +5,10 @@
 namespace corpus {
 namespace {
 
-// isql's list mode prints each column as its name padded to 32 characters, then the value, one
-// write per field (and two per byte of a binary string): so a row is read as one string
-// field, and a blob as two.
+// isql writes every field it prints with a write of its own (and a binary string byte by byte):
+// so a row is read as one string, in table mode, where a line is one write. A table with a
+// blob is read in list mode, each column as its name padded to 32 characters, then the value:
+// table mode would pad every line to the blob text's 32000 characters.
 constexpr std::size_t listValueColumn = 32;
 const std::string rowField = "ROW_";
 const std::string endOfValue = "|.";
@@ -36,8 +37,8 @@ std::string dbKeyPrefix() {
 // Strings and blobs as length:bytes, so that no value's bytes can pass for a separator.
 std::string valueExpression(const Column& column) {
     switch (column.kind) {
-    case ColumnKind::Plain:
-        return "COALESCE(CAST(" + column.name + " AS VARCHAR(40)), '<null>')";
+    case ColumnKind::Plain: // the longest, a timestamp, has 24 characters
+        return "COALESCE(CAST(" + column.name + " AS VARCHAR(24)), '<null>')";
     case ColumnKind::Text:
     case ColumnKind::FixedText:
         return "COALESCE(OCTET_LENGTH(" + column.name + ") || ':' || " + column.name +
@@ -56,21 +57,29 @@ std::string valueExpression(const Column& column) {
     return column.name;
 }
 
+bool hasBlob(const Table& table) {
+    for (const Column& column : table.columns) {
+        if (column.kind == ColumnKind::Blob)
+            return true;
+    }
+    return false;
+}
+
 bool isField(const std::string& line, const std::string& name) {
     return line.size() >= listValueColumn && line.compare(0, name.size(), name) == 0 &&
            line.find_first_not_of(' ', name.size()) >= listValueColumn;
 }
 
-// The value, without the padding isql may put after it and the mark that ends it; false when
-// the line holds no whole value.
-bool valueOf(const std::string& line, std::string* value) {
+// The value from `start` on, without the padding isql puts after it and the mark that ends it;
+// false when the line holds no whole value.
+bool valueOf(const std::string& line, std::size_t start, std::string* value) {
     std::size_t end = line.size();
-    while (end > listValueColumn && (line[end - 1] == ' ' || line[end - 1] == '\r'))
+    while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\r'))
         --end;
-    if (end < listValueColumn + endOfValue.size() ||
+    if (end < start + endOfValue.size() ||
         line.compare(end - endOfValue.size(), endOfValue.size(), endOfValue) != 0)
         return false;
-    *value = line.substr(listValueColumn, end - endOfValue.size() - listValueColumn);
+    *value = line.substr(start, end - endOfValue.size() - start);
     return true;
 }
 
@@ -105,12 +114,13 @@ std::string dumpStatement(const Table& table, RecordNumbers recordNumbers) {
         row += (row.empty() ? "" : " || '|' || ") + valueExpression(column);
     }
     const std::string prefix = recordNumbers == RecordNumbers::Read ? dbKeyPrefix() + " || " : "";
-    return "SELECT " + prefix + row + " || '" + endOfValue + "' AS " + rowField + blobs + " FROM " +
-           table.name + ";\n";
+    const std::string mode =
+        hasBlob(table) ? "SET LIST ON;\n" : "SET LIST OFF;\nSET HEADING OFF;\n";
+    return mode + "SELECT " + prefix + row + " || '" + endOfValue + "' AS " + rowField + blobs +
+           " FROM " + table.name + ";\n";
 }
 
-TableDump parseDump(const Table& table, RecordNumbers recordNumbers,
-                    const std::string& listOutput) {
+TableDump parseDump(const Table& table, RecordNumbers recordNumbers, const std::string& output) {
     std::vector<std::string> fields{rowField};
     for (const Column& column : table.columns) {
         if (column.kind == ColumnKind::Blob) {
@@ -119,8 +129,19 @@ TableDump parseDump(const Table& table, RecordNumbers recordNumbers,
         }
     }
     TableDump dump;
-    std::istringstream in(listOutput);
+    std::istringstream in(output);
     std::string line;
+    if (!hasBlob(table)) {
+        // One row a line; lines that end in no mark (headings, a row with a line break) are
+        // passed over.
+        while (std::getline(in, line)) {
+            DumpedRow row;
+            std::string value;
+            if (valueOf(line, 0, &value) && readRowValue(value, recordNumbers, row))
+                dump.rows.push_back(std::move(row));
+        }
+        return dump;
+    }
     std::size_t next = 0;
     DumpedRow row;
     bool whole = true;
@@ -138,14 +159,15 @@ TableDump parseDump(const Table& table, RecordNumbers recordNumbers,
         }
         std::string value;
         if (next == 0) {
-            whole = valueOf(line, &value) && readRowValue(value, recordNumbers, row);
+            whole =
+                valueOf(line, listValueColumn, &value) && readRowValue(value, recordNumbers, row);
         } else if (next % 2 == 1) {
             value = line.substr(listValueColumn);
             while (!value.empty() && value.back() == ' ')
                 value.pop_back();
             row.blobIds.push_back(value == "<null>" ? std::string() : value);
         } else {
-            whole = valueOf(line, &value) && whole;
+            whole = valueOf(line, listValueColumn, &value) && whole;
             row.line += '|' + value;
         }
         if (++next < fields.size())

@@ -38,7 +38,7 @@ std::vector<TableDump> dumpTables(const FirebirdTools& tools, const std::string&
 
 // The statement the dump runs in list mode, and what isql prints for it cut into rows.
 std::string dumpStatement(const Table& table, RecordNumbers recordNumbers);
-TableDump parseDump(const Table& table, RecordNumbers recordNumbers, const std::string& listOutput);
+TableDump parseDump(const Table& table, RecordNumbers recordNumbers, const std::string& output);
 TableDump dumpOfSection(const Table& table, RecordNumbers recordNumbers,
                         const SectionOutput& section);
 

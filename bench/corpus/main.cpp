@@ -9,9 +9,11 @@
 #include "TodaysRepair.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +23,7 @@ namespace {
 
 const char* const usage = R"(Usage:
   corrigex-corpus run [--quick] [--work DIR] [--jobs N] [--kinds K1,K2] [--page-sizes 4096,8192]
-                      [--copies 3,2,2] [--seed N] [--repair COMMAND] [--repair-timeout S]
+                      [--copies 3,1,1] [--seed N] [--repair COMMAND] [--repair-timeout S]
                       [--tool-timeout S] [--file-limit-mb N] [--readme FILE] [--keep]
       Makes the corpus in DIR and measures a repair on every copy: today's tool lines, or
       COMMAND, run by /bin/sh as `COMMAND DAMAGED REPAIRED`, which must leave the repaired
@@ -88,7 +90,10 @@ int runCommand(std::vector<std::string> args) {
             }
             return args[++i];
         };
-        if (a == "--quick") {
+        if (a == "--help" || a == "-h") {
+            std::cout << usage;
+            return 0;
+        } else if (a == "--quick") {
             options.plan = CorpusPlan::quick();
         } else if (a == "--work") {
             options.workFolder = absolute(value());
@@ -124,6 +129,11 @@ int runCommand(std::vector<std::string> args) {
         if (!findDamageKind(kind))
             return fail("no damage kind " + kind + " (corrigex-corpus kinds lists them)");
     }
+    // One corpus run at a time in a work folder: two would share its copies.
+    ::mkdir(options.workFolder.c_str(), 0755);
+    const int lock = ::open((options.workFolder + "/run.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return fail("another corpus run is using " + options.workFolder);
     const TodaysRepair todays;
     const CommandRepair command(repairCommand, repairTimeout);
     const Repair& repair = repairCommand.empty() ? static_cast<const Repair&>(todays) : command;
