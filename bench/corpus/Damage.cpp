@@ -17,6 +17,12 @@ std::vector<std::uint32_t> CopyChoices::pick(const std::vector<std::uint32_t>& f
     return chosen;
 }
 
+std::vector<std::uint32_t> CopyChoices::itemOfCopy(const std::vector<std::uint32_t>& from) const {
+    if (from.empty())
+        return {};
+    return {from[static_cast<std::size_t>(copy_) % from.size()]};
+}
+
 std::string DamageEditor::page(std::uint32_t number) const {
     return bytes_.substr(std::size_t(number) * pageSize_, pageSize_);
 }

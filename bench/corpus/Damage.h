@@ -32,6 +32,9 @@ public:
     std::uint64_t below(std::uint64_t n) { return n == 0 ? 0 : engine_() % n; }
     // `count` different items of the list (all of them when it holds fewer), in list order.
     std::vector<std::uint32_t> pick(const std::vector<std::uint32_t>& from, std::size_t count);
+    // The copy's own item of a short list, so that as many copies as it has items all differ:
+    // copy n takes item n (modulo its size). Empty for an empty list.
+    std::vector<std::uint32_t> itemOfCopy(const std::vector<std::uint32_t>& from) const;
 
 private:
     int copy_;

@@ -111,7 +111,7 @@ std::vector<std::uint32_t> pointerPagesOfBigTables(const DatabaseMap& map) {
 
 bool zeroPointerPage(const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit,
                      std::string* what) {
-    const std::vector<std::uint32_t> pages = choose.pick(pointerPagesOfBigTables(map), 1);
+    const std::vector<std::uint32_t> pages = choose.itemOfCopy(pointerPagesOfBigTables(map));
     if (pages.empty())
         return nothingToDamage(what, "pointer pages of ORDERS or ORDER_ITEMS");
     edit.zeroPage(pages[0]);
@@ -205,7 +205,7 @@ DamageKind systemDataPage(const std::string& relation, const std::string& kindNa
             },
             [relation](const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit,
                        std::string* what) {
-                const std::vector<std::uint32_t> pages = choose.pick(map.dataPages(relation), 1);
+                const std::vector<std::uint32_t> pages = choose.itemOfCopy(map.dataPages(relation));
                 if (pages.empty())
                     return nothingToDamage(what, "data pages of " + relation);
                 edit.zeroPage(pages[0]);

@@ -109,6 +109,38 @@ std::string row(const std::string& name, const KindSummary& s, const CorpusPlan&
     return text + '\n';
 }
 
+// Per table over all copies: the limit, and rows exactly right of it in all copies and in
+// those where the repair produced a database.
+std::string tableSummary(const CorpusResults& results) {
+    struct Sums {
+        double rows = 0, limit = 0, exact = 0, producedLimit = 0, other = 0;
+    };
+    std::vector<std::string> order;
+    std::map<std::string, Sums> sums;
+    for (const CopyResult& copy : results.copies) {
+        for (const TableCheck& table : copy.tables) {
+            if (!sums.count(table.table))
+                order.push_back(table.table);
+            Sums& s = sums[table.table];
+            s.rows += double(table.referenceRows);
+            s.limit += double(table.limitRows);
+            s.exact += double(table.exactRows);
+            s.other += double(table.otherRows);
+            if (copy.repair.produced)
+                s.producedLimit += double(table.limitRows);
+        }
+    }
+    std::string text = "| Table | Rows exactly right, % of limit | Where a database was produced "
+                       "| Limit, % of rows | Other rows |\n|---|---|---|---|---|\n";
+    for (const std::string& name : order) {
+        const Sums& s = sums[name];
+        text += "| " + name + " | " + percent(s.exact, s.limit) + " | " +
+                percent(s.exact, s.producedLimit) + " | " + percent(s.limit, s.rows, 2) + " | " +
+                std::to_string(static_cast<long long>(s.other)) + " |\n";
+    }
+    return text;
+}
+
 } // namespace
 
 std::string lineLabel(const RepairLine& line) {
@@ -153,7 +185,7 @@ std::string kindTable(const CorpusResults& results, const CorpusPlan& plan,
     text += row("**all**", all, plan);
     for (const std::string& note : results.notes)
         text += "\n" + note;
-    return text;
+    return text + "\n\n" + tableSummary(results);
 }
 
 std::string copyDetails(const CorpusResults& results) {

@@ -9,7 +9,8 @@ namespace corpus {
 
 // The table of the run, one row per damage kind and one for all: copies, copies where the
 // procedure failed (no repaired database), the lines that failed, rows exactly right as a share
-// of the physical limit, indexes and foreign keys active, the other definitions kept.
+// of the physical limit, indexes and foreign keys active, the other definitions kept; then one
+// row per table.
 std::string kindTable(const CorpusResults& results, const CorpusPlan& plan,
                       const std::string& repairName);
 

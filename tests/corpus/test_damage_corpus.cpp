@@ -159,6 +159,7 @@ TEST_CASE("a damaged copy differs from the pristine one only in the pages its ki
     const PageFile& pristine = c.pristine->file();
     const std::uint32_t pageSize = pristine.pageSize();
     for (const DamageKind& kind : damageKinds()) {
+        std::vector<std::string> copies;
         for (int copy = 0; copy < std::min(2, kind.variants(c.pristine->map())); ++copy) {
             CAPTURE(kind.name);
             CAPTURE(copy);
@@ -170,6 +171,8 @@ TEST_CASE("a damaged copy differs from the pristine one only in the pages its ki
             std::string again = pristine.bytes();
             REQUIRE(damageCopy(kind, c.pristine->map(), copy, again, &error));
             CHECK(again == bytes); // the same copy every time
+            CHECK(std::find(copies.begin(), copies.end(), bytes) == copies.end());
+            copies.push_back(bytes);
 
             if (damage->truncatedTo) {
                 CHECK(bytes.size() == *damage->truncatedTo);
