@@ -199,8 +199,9 @@ std::string copyDetails(const CorpusResults& results) {
         }
         out << "damage: " << copy.damage << '\n';
         for (const RepairLine& line : copy.repair.lines) {
-            out << "  Passo " << line.step << ": " << line.shown << " -> " << line.result.status()
-                << ", " << static_cast<int>(line.result.seconds * 10) / 10.0 << " s\n";
+            out << (line.step ? "  Passo " + std::to_string(line.step) : std::string("  command"))
+                << ": " << line.shown << " -> " << line.result.status() << ", "
+                << static_cast<int>(line.result.seconds * 10) / 10.0 << " s\n";
             if (!line.message.empty())
                 out << "    " << line.message << '\n';
         }
