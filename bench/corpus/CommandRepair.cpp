@@ -11,6 +11,7 @@ RepairOutcome CommandRepair::run(const FirebirdTools& tools, const std::string& 
     request.arguments = {"-c", command_ + " \"$1\" \"$2\"", "corpus-repair", damaged, repaired};
     request.workingFolder = workFolder;
     request.environment = tools.environment();
+    request.folderBinds = tools.folderBinds();
     request.environment.push_back({"ToolUser", tools.user()});
     request.environment.push_back({"ToolPassword", tools.password()});
     request.limits = {tools.limits().maxFileBytes, timeoutSeconds_};

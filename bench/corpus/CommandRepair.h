@@ -5,9 +5,9 @@
 namespace corpus {
 
 // A repair given as a shell command: run by /bin/sh as `COMMAND DAMAGED REPAIRED` in a folder
-// of its own, with FIREBIRD_LOCK, ToolUser and ToolPassword set and the corpus's file size
-// limit; a timeout of its own covers the whole command. Exit status 0 and a file at REPAIRED
-// count as a repair that produced a database.
+// of its own, with FIREBIRD_LOCK, ToolUser and ToolPassword set, the corpus's file size limit
+// and engine log; a timeout of its own covers the whole command. Exit status 0 and a file at
+// REPAIRED count as a repair that produced a database.
 class CommandRepair : public Repair {
 public:
     CommandRepair(std::string command, int timeoutSeconds)

@@ -57,7 +57,6 @@ CopyResult runCopy(const FirebirdTools& toolsOfWorker, const PristineDatabase& p
     RunLimits limits = toolsOfWorker.limits();
     if (limits.maxFileBytes == 0)
         limits.maxFileBytes = 4 * pristine.file().bytes().size() + (64ull << 20);
-    const FirebirdTools tools = toolsOfWorker.withLimits(limits);
     CopyResult result;
     result.kind = kind.name;
     result.pageSize = pristine.pageSize();
@@ -70,6 +69,8 @@ CopyResult runCopy(const FirebirdTools& toolsOfWorker, const PristineDatabase& p
     removeTree(folder);
     ::mkdir(folder.c_str(), 0755);
     ::mkdir(work.c_str(), 0755);
+    const FirebirdTools tools =
+        toolsOfWorker.withLimits(limits).withEngineLog(folder + "/engine-log");
 
     std::string bytes = pristine.file().bytes();
     std::string error;

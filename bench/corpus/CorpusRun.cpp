@@ -37,7 +37,8 @@ std::vector<FirebirdTools> toolsOfWorkers(const CorpusOptions& options) {
         ::mkdir(base.c_str(), 0755);
         ::mkdir((base + "/lock").c_str(), 0700);
         ::mkdir((base + "/scratch").c_str(), 0755);
-        tools.emplace_back(base + "/lock", base + "/scratch", options.limits);
+        ::mkdir((base + "/engine-log").c_str(), 0755);
+        tools.emplace_back(base + "/lock", base + "/scratch", options.limits, base + "/engine-log");
     }
     return tools;
 }

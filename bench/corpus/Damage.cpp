@@ -20,7 +20,7 @@ std::vector<std::uint32_t> CopyChoices::pick(const std::vector<std::uint32_t>& f
 std::vector<std::uint32_t> CopyChoices::itemOfCopy(const std::vector<std::uint32_t>& from) const {
     if (from.empty())
         return {};
-    return {from[static_cast<std::size_t>(copy_) % from.size()]};
+    return {from[static_cast<std::size_t>(turn_) % from.size()]};
 }
 
 std::string DamageEditor::page(std::uint32_t number) const {

@@ -27,17 +27,19 @@ struct Damage {
 // is used.
 class CopyChoices {
 public:
-    CopyChoices(int copy, std::uint64_t seed) : copy_(copy), engine_(seed) {}
-    int copy() const { return copy_; }
+    // turn: the copy's number plus the rank of its page size (0 for 4 KB, 1 for 8 KB, ...), so
+    // that where each page size has few copies they still take turns.
+    CopyChoices(int turn, std::uint64_t seed) : turn_(turn), engine_(seed) {}
+    int turn() const { return turn_; }
     std::uint64_t below(std::uint64_t n) { return n == 0 ? 0 : engine_() % n; }
     // `count` different items of the list (all of them when it holds fewer), in list order.
     std::vector<std::uint32_t> pick(const std::vector<std::uint32_t>& from, std::size_t count);
     // The copy's own item of a short list, so that as many copies as it has items all differ:
-    // copy n takes item n (modulo its size). Empty for an empty list.
+    // turn n takes item n (modulo its size). Empty for an empty list.
     std::vector<std::uint32_t> itemOfCopy(const std::vector<std::uint32_t>& from) const;
 
 private:
-    int copy_;
+    int turn_;
     std::mt19937_64 engine_;
 };
 

@@ -13,9 +13,9 @@ const std::string orders = "ORDERS";
 const std::string items = "ORDER_ITEMS";
 constexpr int manyVariants = INT_MAX;
 
-// The table a kind that damages one of the two big ones damages in this copy.
-std::string bigTable(int copy) {
-    return copy % 2 == 0 ? orders : items;
+// The table a kind that damages one of the two big ones damages in this turn.
+std::string bigTable(int turn) {
+    return turn % 2 == 0 ? orders : items;
 }
 
 std::string pageList(const std::vector<std::uint32_t>& pages) {
@@ -48,7 +48,7 @@ DamageKind zeroedDataPages(int count) {
             many,
             [count](const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit,
                     std::string* what) {
-                const std::string table = bigTable(choose.copy());
+                const std::string table = bigTable(choose.turn());
                 const std::vector<std::uint32_t> pages =
                     choose.pick(map.dataPages(table), static_cast<std::size_t>(count));
                 if (pages.size() < static_cast<std::size_t>(count))
@@ -69,7 +69,7 @@ std::pair<unsigned, unsigned> lineOf(const std::string& page, unsigned line) {
 
 bool flipRecordBytes(const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit,
                      std::string* what) {
-    const std::string table = bigTable(choose.copy());
+    const std::string table = bigTable(choose.turn());
     const std::vector<std::uint32_t> pages = choose.pick(map.dataPages(table), 5);
     if (pages.empty())
         return nothingToDamage(what, "data pages of " + table);
@@ -92,7 +92,7 @@ bool flipRecordBytes(const DatabaseMap& map, CopyChoices& choose, DamageEditor& 
 }
 
 bool tornWrite(const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit, std::string* what) {
-    const std::string table = bigTable(choose.copy());
+    const std::string table = bigTable(choose.turn());
     const std::vector<std::uint32_t> pages = choose.pick(map.dataPages(table), 1);
     if (pages.empty())
         return nothingToDamage(what, "data pages of " + table);
@@ -139,7 +139,7 @@ bool flipPointerPage(const DatabaseMap& map, CopyChoices& choose, DamageEditor& 
 
 bool zeroIndexRoot(const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit,
                    std::string* what) {
-    const std::string table = bigTable(choose.copy());
+    const std::string table = bigTable(choose.turn());
     const std::optional<std::uint32_t> root = map.indexRoot(table);
     if (!root)
         return nothingToDamage(what, "index root page of " + table);
@@ -298,7 +298,7 @@ bool truncateFile(const DatabaseMap& map, CopyChoices& choose, DamageEditor& edi
 
 bool misdirectedWrite(const DatabaseMap& map, CopyChoices& choose, DamageEditor& edit,
                       std::string* what) {
-    const std::string table = bigTable(choose.copy());
+    const std::string table = bigTable(choose.turn());
     const std::vector<std::uint32_t> sources = choose.pick(map.dataPages(table), 1);
     std::vector<std::uint32_t> targets;
     for (const Table& user : businessTables()) {
@@ -439,7 +439,10 @@ std::optional<Damage> damageCopy(const DamageKind& kind, const DatabaseMap& map,
                                  std::string& bytes, std::string* error) {
     Damage damage;
     DamageEditor edit(bytes, map.pageSize(), damage);
-    CopyChoices choices(copy, seedOf(kind.name, map.pageSize(), copy));
+    int rank = 0;
+    for (std::uint32_t size = map.pageSize(); size > 4096; size /= 2)
+        ++rank;
+    CopyChoices choices(copy + rank, seedOf(kind.name, map.pageSize(), copy));
     std::string what;
     if (!kind.apply(map, choices, edit, &what)) {
         *error = kind.name + ": " + what;

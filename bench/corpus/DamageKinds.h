@@ -25,8 +25,9 @@ struct DamageKind {
 const std::vector<DamageKind>& damageKinds();
 const DamageKind* findDamageKind(const std::string& name);
 
-// Damages `bytes`, a copy of the map's file: copy 0, 1, ... of a kind pick different pages (the
-// orders in even copies, the items in odd ones, where a kind damages one of the two).
+// Damages `bytes`, a copy of the map's file: copy 0, 1, ... of a kind pick different pages.
+// Where a kind damages ORDERS or ORDER_ITEMS, the table alternates with the copy and the page
+// size: at 4 KB copy 0 damages ORDERS, copy 1 ORDER_ITEMS; at 8 KB copy 0 ORDER_ITEMS.
 std::optional<Damage> damageCopy(const DamageKind& kind, const DatabaseMap& map, int copy,
                                  std::string& bytes, std::string* error);
 

@@ -3,15 +3,37 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corpus {
 
-FirebirdTools::FirebirdTools(std::string lockFolder, std::string scratchFolder, RunLimits limits)
-    : lockFolder_(std::move(lockFolder)), scratch_(std::move(scratchFolder)), limits_(limits) {}
+namespace {
+
+// Where Debian's Firebird 3 keeps its log: set when it was built, no setting moves it.
+const std::string systemLogFolder = "/var/log/firebird";
+
+} // namespace
+
+FirebirdTools::FirebirdTools(std::string lockFolder, std::string scratchFolder, RunLimits limits,
+                             std::string engineLogFolder)
+    : lockFolder_(std::move(lockFolder)), scratch_(std::move(scratchFolder)), limits_(limits),
+      engineLog_(std::move(engineLogFolder)) {}
 
 FirebirdTools FirebirdTools::withLimits(const RunLimits& limits) const {
-    return FirebirdTools(lockFolder_, scratch_, limits);
+    return FirebirdTools(lockFolder_, scratch_, limits, engineLog_);
+}
+
+FirebirdTools FirebirdTools::withEngineLog(const std::string& folder) const {
+    ::mkdir(folder.c_str(), 0755);
+    return FirebirdTools(lockFolder_, scratch_, limits_, folder);
+}
+
+std::vector<std::pair<std::string, std::string>> FirebirdTools::folderBinds() const {
+    struct stat info;
+    if (engineLog_.empty() || ::stat(systemLogFolder.c_str(), &info) != 0)
+        return {};
+    return {{engineLog_, systemLogFolder}};
 }
 
 std::vector<std::pair<std::string, std::string>> FirebirdTools::environment() const {
@@ -25,6 +47,7 @@ ProcessResult FirebirdTools::run(const std::string& tool, const std::vector<std:
     request.arguments = arguments;
     request.workingFolder = workingFolder;
     request.environment = environment();
+    request.folderBinds = folderBinds();
     request.limits = limits_;
     return runProcess(request);
 }
@@ -53,6 +76,7 @@ ProcessResult FirebirdTools::isql(const std::string& sql, const std::string& dat
         request.arguments.insert(request.arguments.end(),
                                  {"-user", user_, "-password", password_, database});
     request.environment = environment();
+    request.folderBinds = folderBinds();
     request.limits = limits_;
     request.outputPath = outputPath;
     ProcessResult result = runProcess(request);

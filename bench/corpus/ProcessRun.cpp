@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,11 +77,17 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 [[noreturn]] void startChild(const ProcessRequest& request, int outputFd, int errorPipe,
                              char* const* argv, char* const* envp) {
     ::setpgid(0, 0);
+    if (!request.folderBinds.empty() && ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        for (const auto& [folder, seenAt] : request.folderBinds)
+            ::mount(folder.c_str(), seenAt.c_str(), nullptr, MS_BIND, nullptr);
+    }
     if (request.limits.maxFileBytes > 0) {
         const rlimit limit{request.limits.maxFileBytes, request.limits.maxFileBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::signal(SIGXFSZ, SIG_DFL);
+    // Ignored signals stay ignored across exec.
+    ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGPIPE, SIG_DFL);
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, 0);

@@ -8,7 +8,9 @@
 namespace corpus {
 
 // What a program run on a corpus copy may take: a damaged database can make gfix write its file
-// toward terabytes of apparent size, or loop for ever.
+// toward terabytes of apparent size, or loop for ever. A write beyond the file size fails with
+// EFBIG (the program ignores SIGXFSZ), so the tool reports "File too large" as it would a full
+// disk.
 struct RunLimits {
     std::uint64_t maxFileBytes = 0; // RLIMIT_FSIZE of the program; 0 for none
     int timeoutSeconds = 0;         // 0 for none
@@ -19,6 +21,9 @@ struct ProcessRequest {
     std::vector<std::string> arguments;
     std::string workingFolder;                                    // empty: this process's
     std::vector<std::pair<std::string, std::string>> environment; // added to this one's
+    // (folder, path): the program sees the folder at the path, in a mount namespace of its own
+    // where the system allows one (root); elsewhere it sees the path as it is.
+    std::vector<std::pair<std::string, std::string>> folderBinds;
     RunLimits limits;
     // Output and errors go, merged, into this file when it is set, else into the result.
     std::string outputPath;

@@ -7,6 +7,8 @@
 #include "TableDump.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 

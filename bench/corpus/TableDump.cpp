@@ -1,5 +1,6 @@
 #include "TableDump.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace corpus {

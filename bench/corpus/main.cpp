@@ -72,7 +72,9 @@ FirebirdTools toolsBeside(const std::string& folder) {
     ::mkdir(base.c_str(), 0755);
     ::mkdir((base + "/lock").c_str(), 0700);
     ::mkdir((base + "/scratch").c_str(), 0755);
-    return FirebirdTools(base + "/lock", base + "/scratch", RunLimits{512ull << 20, 300});
+    ::mkdir((base + "/engine-log").c_str(), 0755);
+    return FirebirdTools(base + "/lock", base + "/scratch", RunLimits{512ull << 20, 300},
+                         base + "/engine-log");
 }
 
 int runCommand(std::vector<std::string> args) {

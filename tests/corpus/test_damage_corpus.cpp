@@ -31,8 +31,10 @@ struct SmallCorpus {
     SmallCorpus() {
         ::mkdir(folder.filePath("lock").c_str(), 0700);
         ::mkdir(folder.filePath("scratch").c_str(), 0755);
+        ::mkdir(folder.filePath("engine-log").c_str(), 0755);
         tools = std::make_unique<FirebirdTools>(folder.filePath("lock"), folder.filePath("scratch"),
-                                                RunLimits{256ull << 20, 120});
+                                                RunLimits{256ull << 20, 120},
+                                                folder.filePath("engine-log"));
         pristine = PristineDatabase::make(*tools, folder.filePath("pristine"), 4096,
                                           BusinessScale::quick(), 1, &error);
     }
