@@ -25,8 +25,8 @@ std::string pageList(const std::vector<std::uint32_t>& pages) {
     return text;
 }
 
-bool nothingToDamage(std::string* error, const std::string& what) {
-    *error = "the database has no " + what;
+bool nothingToDamage(std::string* why, const std::string& what) {
+    *why = "the database has no " + what;
     return false;
 }
 

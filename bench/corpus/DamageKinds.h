@@ -18,7 +18,8 @@ struct DamageKind {
     std::vector<unsigned char> touchedTypes;
     // How many different copies it can make of one database: 1 when it has no choice.
     std::function<int(const DatabaseMap&)> variants;
-    // Damages the bytes; false, with *error, when the database has nothing of what it damages.
+    // Damages the bytes and says what it did in *what; false, with the reason in *what, when
+    // the database has nothing of what it damages.
     std::function<bool(const DatabaseMap&, CopyChoices&, DamageEditor&, std::string*)> apply;
 };
 
