@@ -68,6 +68,21 @@ inline std::string loginNotPermitted(const std::string& user) {
            "dono da base. Digite o usuário e a senha de um deles.";
 }
 
+inline const std::string keepRestoredAnyway =
+    "Deseja ficar com a base restaurada mesmo assim? Se responder Não, a original volta para o "
+    "seu caminho e a restaurada fica ao lado dela.";
+
+inline std::string restoredHasFewerRows(const std::string& tables, const std::string& original) {
+    return "A base restaurada tem menos linhas do que as páginas da original guardam (linhas "
+           "restauradas de linhas na original): " +
+           tables + ". A original continua guardada em \"" + original + "\".";
+}
+
+inline std::string originalKeptAt(const std::string& path) {
+    return "A base de dados original foi guardada em \"" + path +
+           "\". O CorrigexBase não apaga esse arquivo.";
+}
+
 inline std::string pathTooLong(std::size_t bytes) {
     return "O caminho da base de dados é longo demais para as ferramentas do Firebird: tem " +
            std::to_string(bytes) + " bytes, e o máximo é 255.";

@@ -9,6 +9,7 @@
 #include "LoginCheck.h"
 #include "Messages.h"
 #include "PathRules.h"
+#include "RowCountCheck.h"
 #include "StepSequence.h"
 #include "SystemReason.h"
 #include "TempDbPath.h"
@@ -75,6 +76,14 @@ SystemError underFreeName(const std::string& base,
             return error;
     }
     return error;
+}
+
+std::string shortfallText(const std::vector<TableShortfall>& shortfalls) {
+    std::string text;
+    for (const TableShortfall& table : shortfalls)
+        text += (text.empty() ? "" : "; ") + table.table + ": " + std::to_string(table.restored) +
+                " de " + std::to_string(table.original);
+    return text;
 }
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -204,9 +213,14 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         window_.tell(messages::fileNotFound);
         return false;
     }
-    if (!loginAccepted(path))
-        return false;
     platform::deleteFile(inWorkingFolder(working_files::analysis));
+    // The login is asked last: an engine's attach writes into the database's header, and the
+    // copy kept without a backup holds the bytes the operator named.
+    return backupIsSafe(path) && loginAccepted(path);
+}
+
+// The operator has a backup, or goes on without one and the bytes named are kept first.
+bool RepairProcedure::backupIsSafe(const std::string& path) {
     if (window_.ask(messages::backupTaken, messages::questionTitle))
         return true;
     if (window_.ask(messages::backupNow, messages::questionTitle)) {
@@ -221,8 +235,8 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
     return kept || keepCopyOfOriginal(path);
 }
 
-// Before anything is written: a login the tools would refuse is asked for again, for the rest of
-// this run; the operator may give up, and Passo 1 stays as it was.
+// Before any tool runs: a login the tools would refuse is asked for again, for the rest of this
+// run; the operator may give up, and Passo 1 stays as it was.
 bool RepairProcedure::loginAccepted(const std::string& path) {
     for (LoginVerdict verdict = checkLogin(settings_, path, workingFolder_);
          verdict != LoginVerdict::Accepted; verdict = checkLogin(settings_, path, workingFolder_)) {
@@ -394,8 +408,20 @@ void RepairProcedure::passo5(const std::string& path) {
 // the original's, it is on the disk, and only then is the original removed.
 RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& database) {
     const StepRun* restore = restoreRun_.get();
-    if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark)
+    if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark ||
+        platform::identityOf(database) != restore->databaseAtMark)
         return Finish::NotRestored;
+    const std::string& temp = state_.TempDbPath;
+    // A restore can succeed and hold nothing: gbak leaves out the records a damage made it
+    // skip. Counted before the file is held, which on Windows no reader could open then.
+    bool keepOriginal = false;
+    const RowCountCheck rows = compareRowCounts(temp, database);
+    if (rows.read && !rows.shortfalls.empty()) {
+        window_.tell(messages::restoredHasFewerRows(shortfallText(rows.shortfalls), temp));
+        if (!window_.ask(messages::keepRestoredAnyway, messages::questionTitle))
+            return Finish::NotRestored;
+        keepOriginal = true;
+    }
     SystemError error;
     std::unique_ptr<HeldFile> restored = HeldFile::hold(database, HeldFile::Use::Finish, &error);
     if (!restored) {
@@ -410,7 +436,6 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     if (made != *restore->databaseAtMark || !start || !looksLikeDatabase(*start, made.size))
         return Finish::NotRestored;
 
-    const std::string& temp = state_.TempDbPath;
     if (const SystemError given = restored->takeOwnerAndPermissionsOf(temp)) {
         window_.tell(messages::cannotKeepOwnerAndPermissions(reasonText(given)));
         window_.tell(messages::originalPreservedAt(temp));
@@ -426,10 +451,16 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
             return Finish::Wait;
         }
         // Only the file Passo 4 moved aside is removed, and only while nobody has it.
-        const bool removed = original && restore->originalAside &&
-                             sameFile(original->identity(), *restore->originalAside) &&
-                             !original->remove();
-        if (!removed && platform::fileExists(temp))
+        const bool itsOwn = original && restore->originalAside &&
+                            sameFile(original->identity(), *restore->originalAside);
+        std::string keptAt;
+        if (itsOwn && keepOriginal &&
+            !underFreeName(
+                database + ".original",
+                [&original](const std::string& name) { return original->moveNoReplace(name); },
+                &keptAt))
+            window_.tell(messages::originalKeptAt(keptAt));
+        else if ((!itsOwn || keepOriginal || original->remove()) && platform::fileExists(temp))
             window_.tell(messages::originalPreservedAt(temp));
     }
     state_.movedAside = false;

@@ -57,6 +57,7 @@ private:
     void tellAnalysis();
     void tellAndOffer(const std::string& text, int step);
     bool passo1BeforeScript(const std::string& path);
+    bool backupIsSafe(const std::string& path);
     bool loginAccepted(const std::string& path);
     bool keepCopyOfOriginal(const std::string& path);
     bool passo3BeforeScript(const std::string& path);

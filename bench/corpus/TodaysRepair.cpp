@@ -14,7 +14,8 @@
 namespace corpus {
 namespace {
 
-const std::string failureJump = "if errorlevel 1 goto falha";
+// A tool line is followed by the test of its status, whatever label it jumps to.
+const std::string failureJump = "if errorlevel 1 goto ";
 
 std::string withoutLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -55,8 +56,9 @@ std::vector<std::vector<std::string>> toolLinesOfStep(int step, const std::strin
                                                       const std::string& password,
                                                       const std::string& database,
                                                       int restorePageSize) {
-    const std::vector<std::string> script =
-        commandScriptLines(step, user, database, restorePageSize);
+    ScriptDetails details;
+    details.restorePageSize = restorePageSize;
+    const std::vector<std::string> script = commandScriptLines(step, user, database, details);
     const auto lookup = [&](const QByteArray& name) {
         return name == QByteArray::fromStdString(console_contract::passwordVariable)
                    ? QByteArray::fromStdString(password)
@@ -65,12 +67,20 @@ std::vector<std::vector<std::string>> toolLinesOfStep(int step, const std::strin
     std::vector<std::vector<std::string>> lines;
     // A tool line is one the script checks the exit status of.
     for (std::size_t i = 0; i + 1 < script.size(); ++i) {
-        if (withoutLineEnd(script[i + 1]) != failureJump)
+        if (withoutLineEnd(script[i + 1]).rfind(failureJump, 0) != 0)
             continue;
         std::vector<std::string> words;
-        for (const console::Word& word :
-             console::splitWords(QByteArray::fromStdString(withoutLineEnd(script[i]))))
+        const QList<console::Word> split =
+            console::splitWords(QByteArray::fromStdString(withoutLineEnd(script[i])));
+        for (qsizetype w = 0; w < split.size(); ++w) {
+            const console::Word& word = split[w];
+            // Where the console sends the tool's output; not an argument.
+            if (!word.quoted && (word.text == ">" || word.text == "2>&1")) {
+                w += word.text == ">" ? 1 : 0;
+                continue;
+            }
             words.push_back(console::expandVariables(word.text, lookup).toStdString());
+        }
         if (!words.empty()) {
             words.front() = programOf(words.front());
             lines.push_back(words);

@@ -254,11 +254,15 @@ TEST_CASE("today's tool lines come from the program's scripts; a repair command 
     REQUIRE(passo1.size() == 3);
     CHECK(passo1[0] == std::vector<std::string>{"gfix", "-L", "-user", "root", "-password",
                                                 "se:cr%et", "/dados/EMPRESA.GDB"});
-    CHECK(passo1[2][1] == "-V");
+    // Where the console sends a tool's output is no argument of it.
+    CHECK(passo1[2] == std::vector<std::string>{"gfix", "-V", "-full", "-user", "root", "-password",
+                                                "se:cr%et", "/dados/EMPRESA.GDB"});
     const auto passo4 = toolLinesOfStep(4, "root", "x", "/dados/EMPRESA.GDB", 8192);
-    REQUIRE(passo4.size() == 1);
+    REQUIRE(passo4.size() == 2);
     CHECK(passo4[0] == std::vector<std::string>{"gbak", "-R", "-V", "-P", "8192", "-user", "root",
                                                 "-password", "x", "Backup.gbk",
+                                                "/dados/EMPRESA.GDB"});
+    CHECK(passo4[1] == std::vector<std::string>{"gfix", "-L", "-user", "root", "-password", "x",
                                                 "/dados/EMPRESA.GDB"});
 
     // A "repair" that only copies: on an undamaged copy it leaves every row exactly right.

@@ -75,10 +75,10 @@ private slots:
         QVERIFY(createOwnedBy(qt(database), "DONO"));
         rig.window.path = database;
         rig.window.setEnabledSteps("1");
+        rig.window.answers = {true};
         rig.window.logins = {std::nullopt};
         rig.repair.runStep(1);
         QCOMPARE(rig.window.loginReasons, Texts{messages::loginNotPermitted("root")});
-        QVERIFY(rig.window.asked.empty());
         QVERIFY(!rig.repair.state().lastConsole);
         QVERIFY(!rig.folder.exists(console_contract::scriptName));
         QCOMPARE(rig.window.enabledSteps(), std::string("1"));

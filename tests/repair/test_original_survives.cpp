@@ -273,6 +273,53 @@ private slots:
         QVERIFY(!disk.folder().exists("EMPRESA.GDB.antes-do-reparo"));
     }
 
+    // A damaged RDB$FORMATS made gfix -mend mark every record damaged: gbak backed up none, and
+    // the restore succeeded, empty. Rows the original's pages hold and the restore lacks are
+    // told, and the original stays unless the operator keeps the restore anyway.
+    void aRestoreWithFewerRowsIsNotASuccess_data() {
+        QTest::addColumn<bool>("keepRestored");
+        QTest::newRow("the original back") << false;
+        QTest::newRow("the restored kept, the original beside it") << true;
+    }
+    void aRestoreWithFewerRowsIsNotASuccess() {
+        QFETCH(bool, keepRestored);
+        RepairRig rig;
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(prepared(rig, database));
+        const std::string named = digest(database);
+        const std::string fewer = rig.folder.filePath("fewer.gdb");
+        QVERIFY(QFile::copy(pristine(), qt(fewer)));
+        QVERIFY(fb::execute(qt(fewer), "DELETE FROM ORDERS WHERE ID > 100;\nCOMMIT;\n"));
+        const std::optional<qint64> orders = fb::countRows(pristine(), "ORDERS");
+        QVERIFY(orders);
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.folder.write("restore.mode", "copy");
+        rig.folder.write("restore.source", fewer);
+        rig.runStepToEnd(3);
+        rig.runStepToEnd(4);
+        rig.window.answers = {keepRestored};
+        rig.repair.runStep(5);
+
+        const std::string temp = rig.folder.filePath("Temp.gdb");
+        const std::string shortfall =
+            messages::restoredHasFewerRows("ORDERS: 100 de " + std::to_string(*orders), temp);
+        QCOMPARE(rig.window.asked, Texts{messages::keepRestoredAnyway});
+        if (keepRestored) {
+            QCOMPARE(rig.window.told,
+                     Texts({shortfall, messages::originalKeptAt(database + ".original"),
+                            messages::stepsDone}));
+            QCOMPARE(fb::countRows(qt(database), "ORDERS"), std::optional<qint64>(100));
+            QCOMPARE(digest(database + ".original"), named);
+        } else {
+            QCOMPARE(rig.window.told,
+                     Texts({shortfall, messages::lastOperationFailed,
+                            messages::originalPutBack(database, database + ".restauracao-falhou"),
+                            messages::stepsDone}));
+            QCOMPARE(digest(database), named);
+        }
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+    }
+
     // gfix has grown a damaged database toward terabytes of apparent size.
     void aToolThatGrowsTheDatabaseWithoutBoundIsStopped() {
         RepairRig rig;

@@ -14,7 +14,8 @@ inline const std::string standInRestoredDatabase = std::string("\x01", 1) + std:
 // Backup.gbk and ARQUIVO.LOG and exits with the number in "backup.exit" (0 without it); a
 // restore does to the database path what "restore.mode" says: "complete" writes
 // standInRestoredDatabase and succeeds, "partial" writes "part" and fails, "empty" leaves an
-// empty file and succeeds, anything else writes nothing and fails.
+// empty file and succeeds, "copy" copies the file "restore.source" names and succeeds, anything
+// else writes nothing and fails.
 inline const std::string standInGbak = R"sh(for target; do :; done
 case " $* " in
 *" -B "*) echo backup > Backup.gbk; echo log > ARQUIVO.LOG; exit "$(cat backup.exit 2>/dev/null || echo 0)" ;;
@@ -23,6 +24,7 @@ case "$(cat restore.mode 2>/dev/null)" in
 complete) { printf '\001'; head -c 15 /dev/zero; printf '\000\004\014\200restored'; head -c 2020 /dev/zero; } > "$target"; exit 0 ;;
 partial) printf part > "$target"; exit 2 ;;
 empty) : > "$target"; exit 0 ;;
+copy) cp "$(cat restore.source)" "$target"; exit 0 ;;
 esac
 exit 2)sh";
 

@@ -1,0 +1,39 @@
+#include "RowCountCheck.h"
+
+#include "DatabaseFileReader.h"
+
+#include <map>
+
+namespace {
+
+bool countRows(const std::string& path, std::map<std::string, std::uint64_t>* counts) {
+    std::string error;
+    const std::unique_ptr<recovery::DatabaseFileReader> reader =
+        recovery::DatabaseFileReader::open(path, &error);
+    if (!reader)
+        return false;
+    for (const recovery::TableInfo& table : reader->tables()) {
+        if (table.name.empty() || !table.formatKnown)
+            continue;
+        (*counts)[table.name] = reader->readRows(table, [](recovery::Row&&) {}).rows;
+    }
+    return true;
+}
+
+} // namespace
+
+RowCountCheck compareRowCounts(const std::string& originalPath, const std::string& restoredPath) {
+    RowCountCheck check;
+    std::map<std::string, std::uint64_t> original;
+    std::map<std::string, std::uint64_t> restored;
+    check.read = countRows(originalPath, &original) && countRows(restoredPath, &restored);
+    if (!check.read)
+        return check;
+    for (const auto& [table, rows] : original) {
+        const auto there = restored.find(table);
+        const std::uint64_t restoredRows = there == restored.end() ? 0 : there->second;
+        if (restoredRows < rows)
+            check.shortfalls.push_back({table, rows, restoredRows});
+    }
+    return check;
+}

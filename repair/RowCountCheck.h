@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A table of the original whose rows the restored database holds fewer of.
+struct TableShortfall {
+    std::string table;
+    std::uint64_t original = 0;
+    std::uint64_t restored = 0;
+};
+
+struct RowCountCheck {
+    bool read = false; // both files could be read
+    std::vector<TableShortfall> shortfalls;
+};
+
+// The rows of each table of the original, counted on its own data pages (not through the
+// structures the engine trusts, which a damage may have emptied), against the restored
+// database's. A table of the original without a name or a format counts nothing.
+RowCountCheck compareRowCounts(const std::string& originalPath, const std::string& restoredPath);
