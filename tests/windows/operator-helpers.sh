@@ -106,6 +106,17 @@ answerBox() {
 }
 # An information box of the program's, answered with OK.
 tellBox() { answerBox Corrigexbase "$1" Return; }
+# The record of Passo 1's login check: gfix -L in the working folder FOLDER on database DB, the
+# user and password in ISC_USER and ISC_PASSWORD, never among its arguments.
+loginCheckRecord() {
+    field program gfix
+    field cwd "$(windows "$1")"
+    field arg -L
+    field arg "$2"
+    field env "ISC_USER=$3"
+    field env "ISC_PASSWORD=$4"
+    echo end
+}
 # What Passo 1's analysis found, told once its console ended; by default, no damage.
 noDamage='A análise do PASSO 1 não encontrou danos na base de dados. Os próximos passos refazem a base a partir de um backup especial, o que reorganiza seus dados e índices.'
 analysisBox() { tellBox "${1:-$noDamage}"; }
