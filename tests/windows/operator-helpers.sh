@@ -84,9 +84,10 @@ steps() { valueOf steps "$(probe state)"; }
 typePath() {
     local state
     click 60 20
-    for _ in 1 2 3; do
+    for attempt in 1 2 3 4 5 6; do
         keys "$window" End shift+Home BackSpace
-        xdotool type --delay 40 "$1"
+        # Slower at each attempt: a loaded machine loses more of the remapped keys.
+        xdotool type --delay $((40 * attempt)) "$1"
         state=$(probe state)
         [ "$(valueOf path "$state")" = "$1" ] && return
         echo "typing the path again" >&2
