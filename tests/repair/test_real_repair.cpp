@@ -34,10 +34,18 @@ private slots:
         }
         rig.repair.runStep(5);
 
-        // gfix's English summary, told in Portuguese once Passo 1's console ended.
-        QCOMPARE(rig.window.told,
-                 std::vector<std::string>(
-                     {messages::analysisFoundDamage("3 páginas de dados"), messages::stepsDone}));
+        // gfix's English summary, told in Portuguese once Passo 1's console ended, and at the
+        // end what the damage cost, kept beside the database too.
+        QCOMPARE(rig.window.told.size(), std::size_t(3));
+        QCOMPARE(rig.window.told.front(), messages::analysisFoundDamage("3 páginas de dados"));
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        const QString report = QString::fromStdString(rig.window.told.at(1));
+        QVERIFY2(report.contains("encontrou: 3 páginas de dados") &&
+                     report.contains("Nenhuma das linhas") &&
+                     report.contains("EMPRESA.GDB.relatorio-do-reparo.txt"),
+                 qPrintable(report));
+        QVERIFY(rig.folder.read("EMPRESA.GDB.relatorio-do-reparo.txt").find("\r\n  ORDERS: ") !=
+                std::string::npos);
         QVERIFY(fb::opens(database));
         QCOMPARE(fb::totalRows(database), direct.totalRows);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
