@@ -87,9 +87,10 @@ std::string shortfallText(const std::vector<TableShortfall>& shortfalls) {
     return text;
 }
 
-// The report is read beside the database, often on Windows, by any text editor.
+// The report is read beside the database, often on Windows, by any text editor: the mark of
+// UTF-8 first, lines ended as Windows ends them.
 std::string withWindowsLineEnds(const std::string& text) {
-    std::string lines;
+    std::string lines = "\xEF\xBB\xBF";
     for (const char c : text)
         lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return lines;
