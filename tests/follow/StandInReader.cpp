@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "usage: corrigex-stand-in-reader <file> <output> <status|sinal> [log]\n";
         return 64;
     }
-    std::cout << "ferramenta: começou" << std::endl;
+    std::cout << "ferramenta: leitura iniciada" << std::endl;
     std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
     const std::streamsize size = file.tellg();
     file.seekg(0);
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     if (!readBytes(file, size - size / 2))
         return 65;
     waitForProgressLines(argv[2], before + 2);
-    std::cout << "ferramenta: terminou" << std::endl;
+    std::cout << "ferramenta: leitura encerrada" << std::endl;
     const std::string end = argv[3];
     if (end == "sinal")
         std::raise(SIGTERM);

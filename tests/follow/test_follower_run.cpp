@@ -68,8 +68,8 @@ TEST_CASE("progress while the tool reads, its output kept, its status passed on"
     const Run run = runOnStandIn(folder, "3");
     INFO(run.output);
     CHECK(run.status == 3);
-    CHECK(run.output.find("ferramenta: começou\n") != std::string::npos);
-    CHECK(run.output.find("ferramenta: terminou\n") != std::string::npos);
+    CHECK(run.output.find("ferramenta: leitura iniciada\n") != std::string::npos);
+    CHECK(run.output.find("ferramenta: leitura encerrada\n") != std::string::npos);
     const std::vector<std::string> lines = progressLines(run.output);
     REQUIRE(lines.size() >= 2);
     // Halfway through the file, the tool waited for a line; then it read the rest.
