@@ -43,10 +43,17 @@ SystemError FollowedProcess::start(const std::string& program,
         appendArgument(commandLine, *text);
     }
     SetConsoleCtrlHandler(keepRunning, TRUE);
-    // No STARTF_USESTDHANDLES and handles inherited: the child gets this process's standard
-    // handles, as cmd hands its own (or a redirection's) to a program it runs.
+    // The child gets this process's standard handles, as cmd hands its own (or a redirection's)
+    // to a program it runs. Console handles of older Windows cannot be marked, and need not be.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION information{};
     if (!CreateProcessW(path->c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &information))
