@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,25 +29,13 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// utime + stime of a process that ended and is not reaped yet: its own, not its children's.
+// The time a process that ended, and is not reaped yet, spent on a processor, its own and not
+// its children's, in nanoseconds (schedstat's first field; the follower has one thread).
 double ownCpuSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long nanoseconds = 0;
+    file >> nanoseconds;
+    return double(nanoseconds) / 1e9;
 }
 
 int countLines(const std::string& path) {
@@ -149,9 +136,9 @@ std::string measure(const Step& step, int runs, const std::string& gbak,
             return {};
         }
         std::printf("%s, run %d: alone %.2f s; through the follower %.2f s, its own processor "
-                    "time %.3f s, %d lines\n",
-                    step.name.c_str(), r + 1, theirs.seconds, ours.seconds, ours.followerCpuSeconds,
-                    ours.lines);
+                    "time %.1f ms, %d lines\n",
+                    step.name.c_str(), r + 1, theirs.seconds, ours.seconds,
+                    1000 * ours.followerCpuSeconds, ours.lines);
         alone.push_back(theirs.seconds);
         followed.push_back(ours.seconds);
         ratios.push_back(ours.seconds / theirs.seconds);
@@ -161,10 +148,10 @@ std::string measure(const Step& step, int runs, const std::string& gbak,
     }
     char row[512];
     std::snprintf(row, sizeof row,
-                  "| %s | %d | %.2f s | %.2f s | %.3f× | %.3f× | %.3f× | %.3f s | %.3f%% | %d |\n",
+                  "| %s | %d | %.2f s | %.2f s | %.3f× | %.3f× | %.3f× | %.1f ms | %.3f%% | %d |\n",
                   step.name.c_str(), runs, median(alone), median(followed), median(ratios),
                   *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()), median(cpu),
+                  *std::max_element(ratios.begin(), ratios.end()), 1000 * median(cpu),
                   100 * median(cpuShares), lines);
     return row;
 }
