@@ -1,6 +1,7 @@
 #include "ConsoleContract.h"
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
+#include "FollowerMode.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "Process.h"
@@ -45,6 +46,10 @@ int runMessageLoop(HWND window) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    // A step's script runs its long tool through this same file, which stays one program.
+    if (const std::optional<DWORD> status = runAsFollower())
+        return static_cast<int>(*status);
+
     // The buttons of version 6 show the close picture beside "Sair".
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
