@@ -99,9 +99,9 @@ struct Run {
                            std::to_string(t.lost);
             lines.push_back("tabela\t" + t.name + "\t" + std::to_string(t.read) + "\t" +
                             std::to_string(t.loaded) + "\t" + std::to_string(t.setAside) + "\t" +
-                            reasons);
+                            reasons + "\n");
         }
-        lines.push_back("resultado\t" + outcome);
+        lines.push_back("resultado\t" + outcome + "\n");
         if (platform::writeLines(options.report, lines))
             out << "Não foi possível escrever o relatório " << options.report << "\n";
     }
