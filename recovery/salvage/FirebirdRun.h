@@ -17,8 +17,7 @@ class FirebirdRun {
 public:
     // None, with the tool's name in *missing, when gbak or isql cannot be found.
     static std::optional<FirebirdRun> find(const std::string& user, const std::string& password,
-                                           const std::string& workingFolder,
-                                           std::string* missing);
+                                           const std::string& workingFolder, std::string* missing);
 
     platform::ToolRunResult gbak(std::vector<std::string> arguments) const;
     // Runs the script file against the database with the connection's character set NONE, so

@@ -146,7 +146,8 @@ ScriptRun runScript(const FirebirdRun& tools, const std::string& database, Scrip
         Refused refused = classify(messages[number]);
         refused.plan = plan;
         if (text.size() >= plan->prefix.size() + 2)
-            refused.values = text.substr(plan->prefix.size(), text.size() - plan->prefix.size() - 2);
+            refused.values =
+                text.substr(plan->prefix.size(), text.size() - plan->prefix.size() - 2);
         result.refused.push_back(refused);
     }
     platform::deleteFile(script.path());
@@ -235,10 +236,11 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             reader.readRows(*plan.source, [&](recovery::Row&& row) {
                 std::string values;
                 for (std::size_t c = 0; c < plan.fields.size(); ++c) {
-                    const recovery::FieldInfo& info = plan.source->fields[std::size_t(plan.fields[c])];
+                    const recovery::FieldInfo& info =
+                        plan.source->fields[std::size_t(plan.fields[c])];
                     std::string problem;
-                    const std::optional<std::string> literal =
-                        sqlLiteral(row.values[std::size_t(plan.fields[c])], info.descriptor, &problem);
+                    const std::optional<std::string> literal = sqlLiteral(
+                        row.values[std::size_t(plan.fields[c])], info.descriptor, &problem);
                     if (!problem.empty())
                         ++withoutLiteral;
                     values += (c ? ", " : "") + literal.value_or("NULL");
@@ -250,8 +252,9 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         for (const std::string& problem : report.problems)
             plan.tally->notes.push_back(problem);
         if (withoutLiteral)
-            plan.tally->notes.push_back(std::to_string(withoutLiteral) +
-                                        " valores sem literal exato (gravados como NULL ou em UTC)");
+            plan.tally->notes.push_back(
+                std::to_string(withoutLiteral) +
+                " valores sem literal exato (gravados como NULL ou em UTC)");
         if (!script.finish()) {
             result.error = "não foi possível escrever " + script.path();
             return result;

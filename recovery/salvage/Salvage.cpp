@@ -124,8 +124,8 @@ struct Run {
                 out << "\n      " << note;
             out << "\n";
         }
-        out << "\nFeito: " << made << "\n" << loaded << " de " << read
-            << " linhas lidas foram carregadas.\n";
+        out << "\nFeito: " << made << "\n"
+            << loaded << " de " << read << " linhas lidas foram carregadas.\n";
         if (aside)
             out << aside << " linhas recusadas pelas regras do banco foram guardadas em "
                 << setAside << " (coluna MOTIVO_RESGATE).\n";
@@ -165,10 +165,8 @@ platform::SystemError finishInto(const std::string& from, const std::string& to)
 std::string defaultSetAsidePath(const std::string& result) {
     const std::string name = fileName(result);
     const std::size_t dot = name.rfind('.');
-    const std::string stem =
-        result.substr(0, result.size() - name.size()) + (dot == 0 || dot == std::string::npos
-                                                              ? name
-                                                              : name.substr(0, dot));
+    const std::string stem = result.substr(0, result.size() - name.size()) +
+                             (dot == 0 || dot == std::string::npos ? name : name.substr(0, dot));
     return stem + ".linhas-separadas.fdb";
 }
 
@@ -331,11 +329,10 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out)
             options.user = arguments[++i];
         } else if (a == "-pagesize" && hasValue && arguments[0] == "restaurar") {
             const std::string& n = arguments[++i];
-            options.pageSize = n.size() <= 5 && n.find_first_not_of("0123456789") == n.npos
-                                   ? std::stoi(n)
-                                   : -1;
-            if (options.pageSize != 4096 && options.pageSize != 8192 &&
-                options.pageSize != 16384 && options.pageSize != 32768) {
+            options.pageSize =
+                n.size() <= 5 && n.find_first_not_of("0123456789") == n.npos ? std::stoi(n) : -1;
+            if (options.pageSize != 4096 && options.pageSize != 8192 && options.pageSize != 16384 &&
+                options.pageSize != 32768) {
                 out << "Tamanho de página inválido: " << n << "\n" << usage;
                 return refused;
             }

@@ -20,7 +20,6 @@ std::string hexLiteral(const std::string& bytes);
 // The exact literal of a value for a column stored as `field`; none when it has no literal
 // (DECFLOAT and arrays, a FLOAT that is not a number), with why in *problem.
 std::optional<std::string> sqlLiteral(const recovery::FieldValue& value,
-                                      const recovery::FieldDescriptor& field,
-                                      std::string* problem);
+                                      const recovery::FieldDescriptor& field, std::string* problem);
 
 } // namespace salvage

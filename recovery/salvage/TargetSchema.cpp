@@ -18,8 +18,8 @@ std::string columnsQuery(bool withIdentity) {
 }
 
 std::string schemaQueries(bool withIdentity) {
-    return "SET HEADING OFF;\n" + columnsQuery(withIdentity) + "\n" +
-           "SELECT '@K'" + tab + "TRIM(C.RDB$RELATION_NAME)" + tab + "TRIM(P.RDB$RELATION_NAME)" +
+    return "SET HEADING OFF;\n" + columnsQuery(withIdentity) + "\n" + "SELECT '@K'" + tab +
+           "TRIM(C.RDB$RELATION_NAME)" + tab + "TRIM(P.RDB$RELATION_NAME)" +
            " FROM RDB$RELATION_CONSTRAINTS C"
            " JOIN RDB$REF_CONSTRAINTS K ON K.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME"
            " JOIN RDB$RELATION_CONSTRAINTS P ON P.RDB$CONSTRAINT_NAME = K.RDB$CONST_NAME_UQ"

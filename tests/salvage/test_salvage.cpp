@@ -1,8 +1,7 @@
 // corrigex-resgate on backups that gbak cannot restore and a database gbak cannot back up.
 #include "DatabaseFileReader.h"
-#include "FirebirdTools.h"
 #include "Files.h"
-#include "PageDamage.h"
+#include "FirebirdTools.h"
 #include "ValueText.h"
 
 #include <doctest/doctest.h>
@@ -32,11 +31,12 @@ struct Shell {
     std::string output;
 };
 
-// The tools share the test's lock folder and get the password from the environment only.
+// The tools share the test's lock folder, and get the password from the environment only;
+// the databases are made by SYSDBA, as FirebirdTools logs in.
 Shell shell(const std::string& command) {
     static testsupport::TempFolder lock;
-    const std::string environment = "FIREBIRD_LOCK=" + quoted(lock.path()) +
-                                    " ISC_USER=root ISC_PASSWORD=x ToolPassword=x ";
+    const std::string environment =
+        "FIREBIRD_LOCK=" + quoted(lock.path()) + " ISC_USER=SYSDBA ISC_PASSWORD=x ToolPassword=x ";
     Shell run;
     FILE* pipe = popen((environment + command + " 2>&1").c_str(), "r");
     REQUIRE(pipe);
@@ -146,13 +146,36 @@ int relationId(const FirebirdTools& tools, const std::string& database, const st
     return std::stoi(run.output.substr(at + 1));
 }
 
+// Zeroes the first data page of the table whose first record is a row, not a blob: gbak -B
+// stops at a lost page of rows, and goes on past one of blobs.
+void zeroFirstDataPage(const std::string& from, const std::string& to, int relation) {
+    std::string bytes = testsupport::readFile(from);
+    REQUIRE(bytes.size() > 4096);
+    const auto u16 = [&](std::size_t at) {
+        return unsigned(static_cast<unsigned char>(bytes[at])) |
+               unsigned(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const std::size_t pageSize = u16(16);
+    bool zeroed = false;
+    for (std::size_t at = pageSize; !zeroed && at + pageSize <= bytes.size(); at += pageSize) {
+        const std::size_t record = at + u16(at + 24);
+        if (bytes[at] == 5 && int(u16(at + 20)) == relation && u16(at + 22) > 0 &&
+            u16(at + 26) > 0 && record + 12 <= at + pageSize && (u16(record + 10) & 16) == 0) {
+            bytes.replace(at, pageSize, pageSize, '\0');
+            zeroed = true;
+        }
+    }
+    REQUIRE(zeroed);
+    REQUIRE(testsupport::writeFile(to, bytes));
+}
+
 // What the target must hold of a backup: every row of it, in the target or set aside.
 struct Case {
     const char* name;
-    const char* reason;    // in every set-aside row's reason
-    std::string tableHit;  // the table whose rows are set aside
-    std::size_t setAside;  // 0: as many as the source's orphans
-    bool business;         // the Firebird 3 business database, with trigger and generator
+    const char* reason;   // in every set-aside row's reason
+    std::string tableHit; // the table whose rows are set aside
+    std::size_t setAside; // 0: as many as the source's orphans
+    bool business;        // the Firebird 3 business database, with trigger and generator
 };
 
 // A Firebird 2.5 backup of a table whose rows the declared rules refuse: the system tables
@@ -172,18 +195,18 @@ std::string legacyBackup(const FirebirdTools& tools, const testsupport::Folder& 
         rules + "COMMIT;\n");
     REQUIRE_MESSAGE(made.ok(), made.output);
     const std::string root = std::string(CORRIGEX_TEST_BIN_DIR) + "/firebird/2.5";
-    const Shell backup = shell("FIREBIRD=" + quoted(root) + " LD_LIBRARY_PATH=" +
-                               quoted(root + "/lib") + " " + quoted(root + "/bin/gbak") +
-                               " -B -user SYSDBA -password masterkey " + quoted(database) + " " +
-                               quoted(folder.filePath("Backup.gbk")));
+    const Shell backup =
+        shell("FIREBIRD=" + quoted(root) + " LD_LIBRARY_PATH=" + quoted(root + "/lib") + " " +
+              quoted(root + "/bin/gbak") + " -B -user SYSDBA -password masterkey " +
+              quoted(database) + " " + quoted(folder.filePath("Backup.gbk")));
     REQUIRE_MESSAGE(backup.status == 0, backup.output);
     return folder.filePath("Backup.gbk");
 }
 
 std::string isqlValue(const std::string& database, const std::string& query) {
-    const Shell run = shell("echo " + quoted("SET HEADING OFF; SELECT '@' || (" + query +
-                                             ") FROM RDB$DATABASE;") +
-                            " | isql-fb -q " + quoted(database));
+    const Shell run = shell(
+        "echo " + quoted("SET HEADING OFF; SELECT '@' || (" + query + ") FROM RDB$DATABASE;") +
+        " | isql-fb -q " + quoted(database));
     const std::size_t at = run.output.find('@');
     REQUIRE_MESSAGE(at != std::string::npos, run.output);
     return run.output.substr(at + 1, run.output.find_first_of(" \n", at) - at - 1);
@@ -214,11 +237,8 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
             if (*c.reason) {
                 // Passos 2 and 3 as the repair runs them: the lost page mended away, then a
                 // backup whose items lost their orders.
-                std::string error;
-                REQUIRE(!damageCopy(original, folder.filePath("damaged.fdb"),
-                                    Damage::ZeroedDataPage,
-                                    relationId(*fb3, original, "ORDERS"), &error)
-                             .empty());
+                zeroFirstDataPage(original, folder.filePath("damaged.fdb"),
+                                  relationId(*fb3, original, "ORDERS"));
                 REQUIRE(shell("gfix -mend " + quoted(folder.filePath("damaged.fdb"))).status == 0);
                 REQUIRE(shell("gbak -B " + quoted(folder.filePath("damaged.fdb")) + " " +
                               quoted(backup))
@@ -238,8 +258,8 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
                                       : "UPDATE RDB$RELATION_FIELDS SET RDB$COLLATION_ID = 3"
                                         " WHERE RDB$FIELD_NAME = 'CODE';\n");
         }
-        const Shell plain = shell("gbak -R " + quoted(backup) + " " +
-                                  quoted(folder.filePath("plain.fdb")));
+        const Shell plain =
+            shell("gbak -R " + quoted(backup) + " " + quoted(folder.filePath("plain.fdb")));
         CHECK((plain.status == 0) == (*c.reason == 0));
         const std::string expected = folder.filePath("expected.fdb");
         REQUIRE(shell("gbak -R -I -N " + quoted(backup) + " " + quoted(expected)).status == 0);
@@ -247,7 +267,7 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
         const std::string target = folder.filePath("Banco.fdb");
         const std::string setAside = folder.filePath("Banco.linhas-separadas.fdb");
         const std::string report = folder.filePath("relatorio.txt");
-        const Shell run = resgate("restaurar -user root -relatorio " + quoted(report) + " " +
+        const Shell run = resgate("restaurar -user SYSDBA -relatorio " + quoted(report) + " " +
                                   quoted(backup) + " " + quoted(target));
         INFO(run.output);
         CHECK(run.status == (*c.reason ? 1 : 0));
@@ -288,7 +308,8 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
         if (c.business) {
             CHECK(isqlValue(target, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE"
                                     " RDB$CONSTRAINT_TYPE IN ('FOREIGN KEY', 'UNIQUE',"
-                                    " 'PRIMARY KEY')") == "7");
+                                    " 'PRIMARY KEY') AND RDB$RELATION_NAME IN ('CUSTOMERS',"
+                                    " 'ORDERS', 'ORDER_ITEMS')") == "7");
             CHECK(isqlValue(target, "SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE"
                                     " RDB$TRIGGER_NAME = 'ORDERS_AI'") == "0");
             CHECK(isqlValue(target, "SELECT COUNT(*) FROM AUDIT_LOG") == "0");
@@ -317,7 +338,7 @@ TEST_CASE("restaurar refuses a target, set-aside or report file that exists, wri
         CAPTURE(existing);
         REQUIRE(folder.write(existing, "keep"));
         const std::set<std::string> before = listing(folder.path());
-        const Shell run = resgate("restaurar -user root -relatorio " +
+        const Shell run = resgate("restaurar -user SYSDBA -relatorio " +
                                   quoted(folder.filePath("relatorio.txt")) + " " + quoted(backup) +
                                   " " + quoted(folder.filePath("Banco.fdb")));
         CHECK(run.status == 2);
@@ -325,7 +346,7 @@ TEST_CASE("restaurar refuses a target, set-aside or report file that exists, wri
         CHECK(folder.read(existing) == "keep");
         REQUIRE(std::remove(folder.filePath(existing).c_str()) == 0);
     }
-    CHECK(resgate("restaurar -user root " + quoted(backup)).status == 2);
+    CHECK(resgate("restaurar -user SYSDBA " + quoted(backup)).status == 2);
 }
 
 TEST_CASE("backup makes a restorable backup of the rows on a database's intact pages") {
@@ -336,17 +357,14 @@ TEST_CASE("backup makes a restorable backup of the rows on a database's intact p
     const std::string original = folder.filePath("original.fdb");
     REQUIRE(businessDatabase(*fb3, original).empty());
     const std::string damaged = folder.filePath("damaged.fdb");
-    std::string error;
-    REQUIRE(!damageCopy(original, damaged, Damage::ZeroedDataPage,
-                        relationId(*fb3, original, "ORDERS"), &error)
-                 .empty());
+    zeroFirstDataPage(original, damaged, relationId(*fb3, original, "ORDERS"));
     REQUIRE(shell("gbak -B " + quoted(damaged) + " " + quoted(folder.filePath("x.gbk"))).status !=
             0);
 
     const std::string backup = folder.filePath("Backup.gbk");
-    const Shell run = resgate("backup -user root -relatorio " +
-                              quoted(folder.filePath("relatorio.txt")) + " " + quoted(damaged) +
-                              " " + quoted(backup));
+    const Shell run =
+        resgate("backup -user SYSDBA -relatorio " + quoted(folder.filePath("relatorio.txt")) + " " +
+                quoted(damaged) + " " + quoted(backup));
     INFO(run.output);
     CHECK(run.status == 1); // the items of the lost orders are set aside
     REQUIRE(testsupport::exists(backup));
