@@ -28,11 +28,22 @@ std::optional<FirebirdRun> FirebirdRun::find(const std::string& user, const std:
     run.password_ = password;
     run.folder_ = workingFolder;
     const std::optional<std::string> gbak = platform::findTool("gbak.exe", workingFolder);
-    std::optional<std::string> isql = platform::findTool("isql.exe", workingFolder);
-#ifndef _WIN32
-    if (!isql)
-        isql = platform::findTool("isql-fb", workingFolder); // Debian's name
+    // isql of the same installation as gbak first: another "isql" on the PATH may be another
+    // version's, or unixODBC's.
+    std::optional<std::string> isql;
+    if (gbak) {
+        const std::string folder = platform::parentFolder(*gbak);
+#ifdef _WIN32
+        const std::vector<std::string> names{"isql.exe"};
+#else
+        const std::vector<std::string> names{"isql-fb", "isql"};
 #endif
+        for (const std::string& name : names)
+            if (!isql && platform::isExecutableFile(platform::pathInFolder(folder, name)))
+                isql = platform::pathInFolder(folder, name);
+    }
+    if (!isql)
+        isql = platform::findTool("isql.exe", workingFolder);
     if (!gbak || !isql) {
         *missing = !gbak ? "gbak" : "isql";
         return std::nullopt;
