@@ -251,10 +251,7 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         plan.tally->unreadable = report.damaged;
         for (const std::string& problem : report.problems)
             plan.tally->notes.push_back(problem);
-        if (withoutLiteral)
-            plan.tally->notes.push_back(
-                std::to_string(withoutLiteral) +
-                " valores sem literal exato (gravados como NULL ou em UTC)");
+        plan.tally->inexact = withoutLiteral;
         if (!script.finish()) {
             result.error = "não foi possível escrever " + script.path();
             return result;
@@ -300,10 +297,16 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         }
     }
 
-    // Generator values, then the triggers as they were.
+    // Generator values, then the triggers as they were. GEN_ID by the difference sets the value
+    // alike on every version: SET GENERATOR on an identity's is a restart on Firebird 4.
     std::string finish = "SET HEADING OFF;\n";
-    for (const auto& [name, value] : generators)
-        finish += "SET GENERATOR " + quotedName(name) + " TO " + std::to_string(value) + ";\n";
+    if (!generators.empty()) {
+        finish += "SET TERM ^;\nEXECUTE BLOCK AS DECLARE V BIGINT; BEGIN\n";
+        for (const auto& [name, value] : generators)
+            finish += "V = GEN_ID(" + quotedName(name) + ", " + std::to_string(value) +
+                      " - GEN_ID(" + quotedName(name) + ", 0));\n";
+        finish += "END^\nSET TERM ;^\n";
+    }
     finish += "COMMIT;\nSELECT '@E' FROM RDB$DATABASE;\n";
     const platform::ToolRunResult set = tools.isqlText(
         places.target, finish, platform::pathInFolder(places.workFolder, "geradores.sql"));

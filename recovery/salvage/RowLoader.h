@@ -19,6 +19,8 @@ struct TableTally {
     std::uint64_t setAside = 0;   // refused by the target, kept in the set-aside database
     std::uint64_t lost = 0;       // refused by the set-aside database too
     std::uint64_t unreadable = 0; // records the page reader could not read
+    // Values loaded as NULL (DECFLOAT, arrays) or a named zone's time in UTC: no exact literal.
+    std::uint64_t inexact = 0;
     std::map<std::string, std::uint64_t> reasons; // why rows were refused, and how many
     std::vector<std::string> notes;
 };

@@ -21,6 +21,7 @@ const char* const usage =
     " <Backup.gbk> <banco>\n"
     "  corrigex-resgate backup -user USUARIO [-separadas ARQ] [-relatorio ARQ] <banco>"
     " <Backup.gbk>\n"
+    "No Windows: CorrigexBase.exe /resgate restaurar|backup ...\n"
     "A senha vem da variável de ambiente ToolPassword.\n";
 
 std::string fileName(const std::string& path) {
@@ -93,6 +94,9 @@ struct Run {
             if (t.unreadable)
                 reasons += (reasons.empty() ? "" : "; ") + std::string("registros ilegíveis: ") +
                            std::to_string(t.unreadable);
+            if (t.inexact)
+                reasons += (reasons.empty() ? "" : "; ") +
+                           std::string("valores sem literal exato: ") + std::to_string(t.inexact);
             if (t.lost)
                 reasons += (reasons.empty() ? "" : "; ") +
                            std::string("recusadas também pelo banco das separadas: ") +
@@ -107,7 +111,7 @@ struct Run {
     }
     // Tells what became of the rows; 0 when every row read went in.
     int finish(const std::string& made, const std::string& setAside) {
-        std::uint64_t read = 0, loaded = 0, aside = 0, unreadable = 0, lost = 0;
+        std::uint64_t read = 0, loaded = 0, aside = 0, unreadable = 0, lost = 0, inexact = 0;
         out << "\nResultado por tabela (lidas / carregadas / separadas):\n";
         for (const TableTally& t : load.tables) {
             read += t.read;
@@ -115,11 +119,16 @@ struct Run {
             aside += t.setAside;
             unreadable += t.unreadable;
             lost += t.lost;
+            inexact += t.inexact;
             out << "  " << t.name << ": " << t.read << " / " << t.loaded << " / " << t.setAside;
             for (const auto& [reason, count] : t.reasons)
                 out << "\n      " << count << " por " << reason;
             if (t.unreadable)
                 out << "\n      " << t.unreadable << " registros ilegíveis nas páginas";
+            if (t.inexact)
+                out << "\n      " << t.inexact
+                    << " valores sem literal exato (DECFLOAT ou ARRAY gravados como NULL, hora de"
+                       " fuso nomeado gravada em UTC)";
             for (const std::string& note : t.notes)
                 out << "\n      " << note;
             out << "\n";
@@ -133,10 +142,14 @@ struct Run {
             out << lost << " linhas não puderam ser guardadas nem no banco das separadas.\n";
         if (unreadable)
             out << unreadable << " registros não puderam ser lidos.\n";
-        const bool complete = loaded == read && unreadable == 0;
+        if (inexact)
+            out << inexact << " valores não puderam ser gravados exatamente.\n";
+        const bool complete = loaded == read && unreadable == 0 && inexact == 0;
         writeReport(complete ? "completo" : "incompleto");
         out << (complete ? "Todas as linhas foram carregadas.\n"
-                         : "ATENÇÃO: nem todas as linhas estão no banco feito.\n");
+                : loaded == read
+                    ? "ATENÇÃO: alguns valores não estão exatamente como no original.\n"
+                    : "ATENÇÃO: nem todas as linhas estão no banco feito.\n");
         return complete ? everyRowLoaded : someRowsSetAside;
     }
 };

@@ -73,7 +73,7 @@ readGenerators(const FirebirdRun& tools, const std::string& database,
         std::string("SET HEADING OFF;\nSET TERM ^;\n"
                     "EXECUTE BLOCK RETURNS (L VARCHAR(200)) AS DECLARE N VARCHAR(63);"
                     " DECLARE V BIGINT; BEGIN FOR SELECT TRIM(RDB$GENERATOR_NAME)"
-                    " FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N DO"
+                    " FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) IN (0, 6) INTO :N DO"
                     " BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(\"' || REPLACE(N, '\"', '\"\"')"
                     " || '\", 0) FROM RDB$DATABASE' INTO :V; L = '@G'") +
         tab + "N" + tab + "V; SUSPEND; END END^\nSET TERM ;^\nSELECT '@E' FROM RDB$DATABASE;\n";

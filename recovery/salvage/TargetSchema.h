@@ -33,7 +33,7 @@ struct TargetSchema {
 std::optional<TargetSchema> readTargetSchema(const FirebirdRun& tools, const std::string& database,
                                              const std::string& scratchScript, std::string* error);
 
-// The user's generators and their values.
+// The user's generators, those of identity columns too, and their values.
 std::optional<std::vector<std::pair<std::string, std::int64_t>>>
 readGenerators(const FirebirdRun& tools, const std::string& database,
                const std::string& scratchScript, std::string* error);
