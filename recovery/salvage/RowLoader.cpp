@@ -49,7 +49,13 @@ Refused classify(const std::string& message) {
         refused.reason = "chave duplicada " + quotedWithin(first);
     } else if (first.find("validation error for column") != std::string::npos &&
                message.find("null") != std::string::npos) {
-        refused.reason = "NULL em coluna NOT NULL " + quotedWithin(first);
+        const std::size_t column = first.find("column ");
+        const std::size_t value = first.find(", value");
+        refused.reason =
+            "NULL em coluna NOT NULL " +
+            (column != std::string::npos && value != std::string::npos && value > column
+                 ? first.substr(column + 7, value - column - 7)
+                 : quotedWithin(first));
     } else if (first.find("CHECK") != std::string::npos) {
         refused.reason = "CHECK " + quotedWithin(first);
     } else {
