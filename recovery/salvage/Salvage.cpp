@@ -173,6 +173,14 @@ platform::SystemError finishInto(const std::string& from, const std::string& to)
     return held->moveNoReplace(to);
 }
 
+// A file the run made that stays: its data and entry on the disk.
+void keepOnDisk(const std::string& path, WorkFiles& work) {
+    platform::SystemError error;
+    if (auto file = platform::HeldFile::hold(path, platform::HeldFile::Use::Finish, &error))
+        file->flush();
+    work.keep(path);
+}
+
 } // namespace
 
 std::string defaultSetAsidePath(const std::string& result) {
@@ -247,7 +255,7 @@ int restoreBackup(const Options& options, const std::string& backup, const std::
                         platform::systemErrorText(moved));
     work.keep(target);
     if (run.load.setAsideMade)
-        work.keep(setAside);
+        keepOnDisk(setAside, work);
     return run.finish(database, setAside);
 }
 
@@ -317,14 +325,9 @@ int backupDatabase(const Options& options, const std::string& database, const st
     gbak = tools->gbak({"-B", fresh, backup});
     if (!gbak.started || gbak.status != 0)
         return run.fail("o gbak não fez o backup do banco novo", gbak.output);
-    {
-        platform::SystemError held;
-        if (auto file = platform::HeldFile::hold(backup, platform::HeldFile::Use::Finish, &held))
-            file->flush();
-    }
-    work.keep(backup);
+    keepOnDisk(backup, work);
     if (run.load.setAsideMade)
-        work.keep(setAside);
+        keepOnDisk(setAside, work);
     return run.finish(backup, setAside);
 }
 
