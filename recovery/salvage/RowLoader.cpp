@@ -245,8 +245,9 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     const recovery::FieldInfo& info =
                         plan.source->fields[std::size_t(plan.fields[c])];
                     std::string problem;
-                    const std::optional<std::string> literal = sqlLiteral(
-                        row.values[std::size_t(plan.fields[c])], info.descriptor, &problem);
+                    const std::optional<std::string> literal =
+                        sqlLiteral(row.values[std::size_t(plan.fields[c])], info.descriptor,
+                                   schema.timeZones, &problem);
                     if (!problem.empty())
                         ++withoutLiteral;
                     values += (c ? ", " : "") + literal.value_or("NULL");

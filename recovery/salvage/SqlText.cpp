@@ -32,12 +32,14 @@ std::string blobLiteral(const std::string& bytes, int subType) {
     return sql;
 }
 
-std::string zoneSuffix(std::uint16_t zone, bool* known) {
-    // Zones 0..2878 are offsets of -23:59..+23:59 in minutes; above are named regions, whose
-    // names the reader does not have.
-    *known = zone <= 2878;
-    if (!*known)
-        return " AT TIME ZONE 'UTC'";
+std::string zoneSuffix(std::uint16_t zone, const TimeZoneNames& zones, bool* known) {
+    // Zones 0..2878 are offsets of -23:59..+23:59 in minutes; above are named regions.
+    *known = true;
+    if (zone > 2878) {
+        const auto name = zones.find(zone);
+        *known = name != zones.end();
+        return " AT TIME ZONE " + quotedText(*known ? name->second : std::string("UTC"));
+    }
     const int minutes = int(zone) - 1439;
     char text[32];
     std::snprintf(text, sizeof text, " AT TIME ZONE '%c%02d:%02d'", minutes < 0 ? '-' : '+',
@@ -74,7 +76,7 @@ std::string hexLiteral(const std::string& bytes) {
 
 std::optional<std::string> sqlLiteral(const recovery::FieldValue& v,
                                       const recovery::FieldDescriptor& field,
-                                      std::string* problem) {
+                                      const TimeZoneNames& zones, std::string* problem) {
     using namespace recovery;
     if (isNull(v))
         return std::string("NULL");
@@ -104,14 +106,14 @@ std::optional<std::string> sqlLiteral(const recovery::FieldValue& v,
         return "TIMESTAMP '" + dateText(t->days) + " " + timeText(t->fractions) + "'";
     if (const auto* t = std::get_if<value::TimeTz>(&v)) {
         bool known = true;
-        const std::string zone = zoneSuffix(t->zone, &known);
+        const std::string zone = zoneSuffix(t->zone, zones, &known);
         if (!known)
             *problem = "fuso horário por nome gravado em UTC";
         return "(TIME '" + timeText(t->fractions) + " UTC'" + zone + ")";
     }
     if (const auto* t = std::get_if<value::TimestampTz>(&v)) {
         bool known = true;
-        const std::string zone = zoneSuffix(t->zone, &known);
+        const std::string zone = zoneSuffix(t->zone, zones, &known);
         if (!known)
             *problem = "fuso horário por nome gravado em UTC";
         return "(TIMESTAMP '" + dateText(t->days) + " " + timeText(t->fractions) + " UTC'" + zone +

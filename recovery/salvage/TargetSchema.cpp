@@ -63,6 +63,16 @@ std::optional<TargetSchema> readTargetSchema(const FirebirdRun& tools, const std
     for (const auto& fields : markedLines(run.output, "@T"))
         if (!fields.empty() && !fields[0].empty())
             schema.activeTriggers.push_back(fields[0]);
+    // Versions before 4 have no RDB$TIME_ZONES, and no values that need it.
+    const platform::ToolRunResult zones =
+        tools.isqlText(database,
+                       std::string("SET HEADING OFF;\nSELECT '@Z'") + tab + "RDB$TIME_ZONE_ID" +
+                           tab + "TRIM(RDB$TIME_ZONE_NAME) FROM RDB$TIME_ZONES;\n",
+                       scratchScript);
+    for (const auto& fields : markedLines(zones.output, "@Z"))
+        if (fields.size() >= 2 && !fields[0].empty() &&
+            fields[0].find_first_not_of("0123456789") == std::string::npos)
+            schema.timeZones[std::uint16_t(std::stoul(fields[0]))] = fields[1];
     return schema;
 }
 

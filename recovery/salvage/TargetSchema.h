@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FirebirdRun.h"
+#include "SqlText.h"
 
 #include <cstdint>
 #include <map>
@@ -28,6 +29,7 @@ struct TargetTable {
 struct TargetSchema {
     std::map<std::string, TargetTable> tables;
     std::vector<std::string> activeTriggers; // the user's, not those of CHECK constraints
+    TimeZoneNames timeZones;                 // Firebird 4 and later
 };
 
 std::optional<TargetSchema> readTargetSchema(const FirebirdRun& tools, const std::string& database,

@@ -374,7 +374,8 @@ TEST_CASE("restaurar with Firebird 4.0's tools keeps identity columns, ALWAYS on
         "INSERT INTO P (NAME, OK, BIG, N30, TZ, B, F) VALUES ('a''b', TRUE,"
         " 170141183460469231731687303715884105727, -123456789012345678901234567.891,"
         " TIMESTAMP '2024-02-29 23:59:59.9999 +03:00', x'00FF10', 1.5);\n"
-        "INSERT INTO P (NAME, OK) VALUES ('ção', FALSE);\n"
+        "INSERT INTO P (NAME, OK, TZ) VALUES ('ção', FALSE,"
+        " TIMESTAMP '2024-01-01 00:00:00 America/Sao_Paulo');\n"
         "INSERT INTO Q (PID) VALUES (1);\nINSERT INTO Q (PID) VALUES (2);\nCOMMIT;\n");
     REQUIRE_MESSAGE(made.ok(), made.output);
     const std::string root = std::string(CORRIGEX_TEST_BIN_DIR) + "/firebird/4.0";
