@@ -293,10 +293,14 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             result.error = "o isql não carregou as linhas repetidas:\n" + run.output;
             return result;
         }
-        for (const Refused& r : retry)
+        for (const Refused& r : retry) {
             ++r.plan->tally->loaded;
-        for (const Refused& r : run.refused)
+            ++r.plan->tally->afterParents;
+        }
+        for (const Refused& r : run.refused) {
             --r.plan->tally->loaded;
+            --r.plan->tally->afterParents;
+        }
         const bool progress = run.refused.size() < retry.size();
         for (Refused& r : run.refused) {
             r.missingParent = r.missingParent && progress;

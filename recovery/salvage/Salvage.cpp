@@ -125,6 +125,9 @@ struct Run {
                 out << "\n      " << count << " por " << reason;
             if (t.unreadable)
                 out << "\n      " << t.unreadable << " registros ilegíveis nas páginas";
+            if (t.afterParents)
+                out << "\n      " << t.afterParents
+                    << " carregadas numa nova passagem, depois das linhas de que dependem";
             if (t.inexact)
                 out << "\n      " << t.inexact
                     << " valores sem literal exato (DECFLOAT ou ARRAY gravados como NULL, hora de"

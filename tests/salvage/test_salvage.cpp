@@ -131,6 +131,8 @@ std::string businessDatabase(const FirebirdTools& tools, const std::string& path
         " I = I + 1; END\n"
         "END^\n"
         "SET TERM ;^\n"
+        // An item whose parent item comes later: it goes in on a second pass.
+        "UPDATE ORDER_ITEMS SET PARENT_ITEM = 6000 WHERE ID = 2;\n"
         "COMMIT;\nDELETE FROM AUDIT_LOG;\nCOMMIT;\n";
     const ToolRun run = tools.isql(sql);
     return run.ok() ? std::string() : run.output;
@@ -271,6 +273,8 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
                                   quoted(backup) + " " + quoted(target));
         INFO(run.output);
         CHECK(run.status == (*c.reason ? 1 : 0));
+        if (c.business && !*c.reason)
+            CHECK(run.output.find("1 carregadas numa nova passagem") != std::string::npos);
         REQUIRE(testsupport::exists(target));
         CHECK(testsupport::exists(setAside) == (*c.reason != 0));
         for (const std::string& name : listing(folder.path()))
