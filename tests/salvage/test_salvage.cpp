@@ -2,6 +2,7 @@
 #include "DatabaseFileReader.h"
 #include "Files.h"
 #include "FirebirdTools.h"
+#include "PageDamage.h"
 #include "ValueText.h"
 
 #include <doctest/doctest.h>
@@ -442,4 +443,27 @@ TEST_CASE("backup makes a restorable backup of the rows on a database's intact p
     CHECK(isqlValue(restored, "SELECT GEN_ID(GEN_ORDERS, 0) FROM RDB$DATABASE") == "4242");
     CHECK(isqlValue(restored, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1") ==
           "0");
+}
+
+TEST_CASE("backup fails honestly when the system tables are lost, leaving nothing behind") {
+    std::string why;
+    const std::optional<FirebirdTools> fb3 = FirebirdTools::forVersion("3.0", &why);
+    REQUIRE_MESSAGE(fb3, why);
+    testsupport::TempFolder folder;
+    const std::string original = folder.filePath("original.fdb");
+    REQUIRE(businessDatabase(*fb3, original).empty());
+    const std::string damaged = folder.filePath("damaged.fdb");
+    std::string error;
+    REQUIRE_MESSAGE(!damageCopy(original, damaged, Damage::ZeroedRdbRelations, 0, &error).empty(),
+                    error);
+    const std::set<std::string> before = listing(folder.path());
+    const std::string report = folder.filePath("relatorio.txt");
+    const Shell run = resgate("backup -user SYSDBA -relatorio " + quoted(report) + " " +
+                              quoted(damaged) + " " + quoted(folder.filePath("Backup.gbk")));
+    INFO(run.output);
+    CHECK(run.status == 3);
+    std::set<std::string> after = listing(folder.path());
+    after.erase("relatorio.txt");
+    CHECK(after == before);
+    CHECK(testsupport::readFile(report) == "resultado\tfalhou\n");
 }
