@@ -130,8 +130,8 @@ struct Run {
                     << " carregadas numa nova passagem, depois das linhas de que dependem";
             if (t.inexact)
                 out << "\n      " << t.inexact
-                    << " valores sem literal exato (DECFLOAT ou ARRAY gravados como NULL, hora de"
-                       " fuso nomeado gravada em UTC)";
+                    << " valores sem literal exato (ARRAY, infinito ou NaN gravados como NULL;"
+                       " hora de fuso desconhecido gravada em UTC)";
             for (const std::string& note : t.notes)
                 out << "\n      " << note;
             out << "\n";

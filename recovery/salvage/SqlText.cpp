@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace salvage {
 namespace {
@@ -45,6 +46,81 @@ std::string zoneSuffix(std::uint16_t zone, const TimeZoneNames& zones, bool* kno
     std::snprintf(text, sizeof text, " AT TIME ZONE '%c%02d:%02d'", minutes < 0 ? '-' : '+',
                   std::abs(minutes) / 60, std::abs(minutes) % 60);
     return text;
+}
+
+// Three digits from a declet of densely packed decimal, the coefficient's encoding in
+// DECFLOAT's IEEE 754 decimal64 and decimal128.
+void decletDigits(unsigned d, std::string& digits) {
+    const auto bit = [d](int n) { return (d >> n) & 1u; };
+    unsigned d2, d1, d0;
+    if (!bit(3)) {
+        d2 = d >> 7 & 7;
+        d1 = d >> 4 & 7;
+        d0 = d & 7;
+    } else {
+        const unsigned wx = d >> 1 & 3, st = d >> 5 & 3;
+        const unsigned high = d >> 8 & 3; // b9 b8
+        if (wx == 0) {
+            d2 = d >> 7 & 7, d1 = d >> 4 & 7, d0 = 8 + bit(0);
+        } else if (wx == 1) {
+            d2 = d >> 7 & 7, d1 = 8 + bit(4), d0 = (st << 1) | bit(0);
+        } else if (wx == 2) {
+            d2 = 8 + bit(7), d1 = d >> 4 & 7, d0 = (high << 1) | bit(0);
+        } else if (st == 0) {
+            d2 = 8 + bit(7), d1 = 8 + bit(4), d0 = (high << 1) | bit(0);
+        } else if (st == 1) {
+            d2 = 8 + bit(7), d1 = (high << 1) | bit(4), d0 = 8 + bit(0);
+        } else if (st == 2) {
+            d2 = (high << 1) | bit(7), d1 = 8 + bit(4), d0 = 8 + bit(0);
+        } else {
+            d2 = 8 + bit(7), d1 = 8 + bit(4), d0 = 8 + bit(0);
+        }
+    }
+    digits += char('0' + d2);
+    digits += char('0' + d1);
+    digits += char('0' + d0);
+}
+
+// DECFLOAT(16) (8 bytes) or DECFLOAT(34) (16 bytes), stored little-endian, as "-123E-2";
+// none for infinities and NaNs.
+std::optional<std::string> decFloatText(const std::string& bytes) {
+    const bool quad = bytes.size() == 16;
+    if (bytes.size() != 8 && !quad)
+        return std::nullopt;
+    // The bits from the most significant down.
+    std::vector<unsigned> bits;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        for (int b = 7; b >= 0; --b)
+            bits.push_back((static_cast<unsigned char>(bytes[i]) >> b) & 1u);
+    std::size_t at = 0;
+    const auto take = [&](int n) {
+        unsigned long long v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 1 | bits[at++];
+        return v;
+    };
+    const bool negative = take(1);
+    const unsigned combination = unsigned(take(5));
+    unsigned exponentHigh, msd;
+    if ((combination >> 3) != 3) {
+        exponentHigh = combination >> 3;
+        msd = combination & 7;
+    } else if ((combination >> 1 & 3) != 3) {
+        exponentHigh = combination >> 1 & 3;
+        msd = 8 + (combination & 1);
+    } else {
+        return std::nullopt;
+    }
+    const int continuation = quad ? 12 : 8;
+    const long long exponent = (static_cast<long long>(exponentHigh) << continuation |
+                                static_cast<long long>(take(continuation))) -
+                               (quad ? 6176 : 398);
+    std::string digits(1, char('0' + msd));
+    for (int declet = 0; declet < (quad ? 11 : 5); ++declet)
+        decletDigits(unsigned(take(10)), digits);
+    const std::size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    return (negative ? "-" : "") + digits + "E" + std::to_string(exponent);
 }
 
 } // namespace
@@ -129,7 +205,16 @@ std::optional<std::string> sqlLiteral(const recovery::FieldValue& v,
     }
     if (const auto* b = std::get_if<value::Blob>(&v))
         return blobLiteral(b->bytes, b->subType);
-    *problem = "tipo sem literal (DECFLOAT ou ARRAY)";
+    if (const auto* o = std::get_if<value::Opaque>(&v)) {
+        if (field.type == DataType::DecFloat16 || field.type == DataType::DecFloat34) {
+            if (const std::optional<std::string> text = decFloatText(o->bytes))
+                return "CAST('" + *text + "' AS DECFLOAT(" +
+                       (field.type == DataType::DecFloat16 ? "16" : "34") + "))";
+            *problem = "DECFLOAT infinito ou NaN";
+            return std::nullopt;
+        }
+    }
+    *problem = "tipo sem literal (ARRAY)";
     return std::nullopt;
 }
 
