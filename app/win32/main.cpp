@@ -6,13 +6,20 @@
 #include "Messages.h"
 #include "Process.h"
 #include "ProgramStart.h"
+#include "Salvage.h"
 #include "TForm1.h"
 #include "ToolFolders.h"
 #include "ToolSettings.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <ostream>
+#include <streambuf>
+#include <vector>
 
 namespace {
 
@@ -43,12 +50,74 @@ int runMessageLoop(HWND window) {
     return static_cast<int>(message.wParam);
 }
 
+// The parent console's output, line by line: UTF-16 to a console, UTF-8 bytes to a file or a
+// pipe it was redirected to.
+class ConsoleOutput : public std::streambuf {
+public:
+    explicit ConsoleOutput(HANDLE handle) : handle_(handle) {}
+    ~ConsoleOutput() override { sync(); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        line_ += char(c);
+        if (c == '\n')
+            sync();
+        return c;
+    }
+    int sync() override {
+        if (line_.empty() || handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE)
+            return 0;
+        DWORD written = 0;
+        DWORD mode = 0;
+        if (GetConsoleMode(handle_, &mode)) {
+            const std::wstring text =
+                platform::wide::fromUtf8(line_).value_or(std::wstring(line_.begin(), line_.end()));
+            WriteConsoleW(handle_, text.data(), DWORD(text.size()), &written, nullptr);
+        } else {
+            WriteFile(handle_, line_.data(), DWORD(line_.size()), &written, nullptr);
+        }
+        line_.clear();
+        return 0;
+    }
+
+private:
+    HANDLE handle_;
+    std::string line_;
+};
+
+// CorrigexBase.exe /resgate restaurar|backup ...: the second chance after a failed gbak, in the
+// console it was started from; no window.
+int runSalvage(int argc, wchar_t** argv) {
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    ConsoleOutput buffer(GetStdHandle(STD_OUTPUT_HANDLE));
+    std::ostream out(&buffer);
+    std::vector<std::string> arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments.push_back(platform::wide::toUtf8(argv[i]));
+    try {
+        return salvage::runCommandLine(arguments, out);
+    } catch (const std::exception& e) {
+        out << "FALHOU: " << e.what() << "\n";
+        return salvage::failed;
+    }
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     // A step's script runs its long tool through this same file, which stays one program.
     if (const std::optional<DWORD> status = runAsFollower())
         return static_cast<int>(*status);
+    int argc = 0;
+    if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        const bool salvage = argc >= 2 && lstrcmpiW(argv[1], L"/resgate") == 0;
+        const int status = salvage ? runSalvage(argc, argv) : 0;
+        LocalFree(argv);
+        if (salvage)
+            return status;
+    }
 
     // The buttons of version 6 show the close picture beside "Sair".
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};

@@ -1,0 +1,370 @@
+#include "RowLoader.h"
+
+#include "FileSystem.h"
+#include "SqlText.h"
+
+#include <fstream>
+#include <set>
+
+namespace salvage {
+namespace {
+
+constexpr int rowsPerCommit = 5000;
+const std::string setAsideReasonColumn = "MOTIVO_RESGATE";
+
+struct TablePlan {
+    const TargetTable* target = nullptr;
+    const recovery::TableInfo* source = nullptr;
+    std::vector<int> fields; // the reader's field of each loaded column
+    std::string prefix;      // INSERT INTO ... VALUES (
+    std::string setAsidePrefix;
+    TableTally* tally = nullptr;
+};
+
+// A row the target refused: its values as written in the script, and why.
+struct Refused {
+    TablePlan* plan = nullptr;
+    std::string values; // between the prefix and ");"
+    std::string reason;
+    bool missingParent = false;
+};
+
+std::string quotedWithin(const std::string& text) {
+    const std::size_t open = text.find('"');
+    if (open == std::string::npos)
+        return std::string();
+    const std::size_t close = text.find("\" ", open + 1);
+    const std::size_t end = close == std::string::npos ? text.rfind('"') : close;
+    return end > open ? text.substr(open, end - open + 1) : std::string();
+}
+
+Refused classify(const std::string& message) {
+    Refused refused;
+    const std::string first = message.substr(0, message.find('\n'));
+    if (first.find("FOREIGN KEY") != std::string::npos) {
+        refused.missingParent = true;
+        refused.reason = "registro pai ausente " + quotedWithin(first);
+    } else if (first.find("PRIMARY or UNIQUE KEY") != std::string::npos ||
+               first.find("duplicate value") != std::string::npos) {
+        refused.reason = "chave duplicada " + quotedWithin(first);
+    } else if (first.find("validation error for column") != std::string::npos &&
+               message.find("null") != std::string::npos) {
+        const std::size_t column = first.find("column ");
+        const std::size_t value = first.find(", value");
+        refused.reason =
+            "NULL em coluna NOT NULL " +
+            (column != std::string::npos && value != std::string::npos && value > column
+                 ? first.substr(column + 7, value - column - 7)
+                 : quotedWithin(first));
+    } else if (first.find("CHECK") != std::string::npos) {
+        refused.reason = "CHECK " + quotedWithin(first);
+    } else {
+        refused.reason = first.empty() ? "recusada" : first;
+    }
+    return refused;
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string sql;
+    for (const std::string& name : names)
+        sql += (sql.empty() ? "" : ", ") + quotedName(name);
+    return sql;
+}
+
+// The lines with these numbers (from 1), in order.
+std::map<std::uint64_t, std::string> linesOf(const std::string& path,
+                                             const std::set<std::uint64_t>& numbers) {
+    std::map<std::uint64_t, std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::uint64_t number = 0;
+    auto wanted = numbers.begin();
+    while (wanted != numbers.end() && std::getline(in, line)) {
+        if (++number == *wanted) {
+            lines[number] = line;
+            ++wanted;
+        }
+    }
+    return lines;
+}
+
+// A script of statements, one a line, and what each line holds.
+class Script {
+public:
+    explicit Script(const std::string& path) : path_(path), out_(path, std::ios::binary) {
+        add("SET HEADING OFF;", nullptr);
+    }
+    bool good() const { return bool(out_); }
+    void add(const std::string& statement, TablePlan* plan) {
+        out_ << statement << '\n';
+        plans_.push_back(plan);
+    }
+    void addRow(TablePlan* plan, const std::string& values) {
+        add(plan->prefix + values + ");", plan);
+        if (++sinceCommit_ == rowsPerCommit) {
+            add("COMMIT;", nullptr);
+            sinceCommit_ = 0;
+        }
+    }
+    bool finish() {
+        add("COMMIT;", nullptr);
+        add("SELECT '@E' FROM RDB$DATABASE;", nullptr);
+        out_.close();
+        return !out_.fail();
+    }
+    const std::string& path() const { return path_; }
+    // The plan of a row's line; null for other lines.
+    TablePlan* planOf(std::uint64_t line) const {
+        return line >= 1 && line <= plans_.size() ? plans_[line - 1] : nullptr;
+    }
+
+private:
+    std::string path_;
+    std::ofstream out_;
+    std::vector<TablePlan*> plans_;
+    int sinceCommit_ = 0;
+};
+
+struct ScriptRun {
+    bool ran = false; // it attached and reached its end
+    std::vector<Refused> refused;
+    std::string output;
+    std::uint64_t failedOther = 0; // statements other than rows that failed
+};
+
+ScriptRun runScript(const FirebirdRun& tools, const std::string& database, Script& script) {
+    ScriptRun result;
+    const platform::ToolRunResult run = tools.isqlFile(database, script.path());
+    result.output = run.output;
+    result.ran = !markedLines(run.output, "@E").empty();
+    std::map<std::uint64_t, std::string> messages;
+    std::set<std::uint64_t> lines;
+    for (const StatementFailure& failure : statementFailures(run.output)) {
+        if (!script.planOf(failure.line)) {
+            ++result.failedOther;
+            continue;
+        }
+        messages[failure.line] = failure.message;
+        lines.insert(failure.line);
+    }
+    for (const auto& [number, text] : linesOf(script.path(), lines)) {
+        TablePlan* plan = script.planOf(number);
+        Refused refused = classify(messages[number]);
+        refused.plan = plan;
+        if (text.size() >= plan->prefix.size() + 2)
+            refused.values =
+                text.substr(plan->prefix.size(), text.size() - plan->prefix.size() - 2);
+        result.refused.push_back(refused);
+    }
+    platform::deleteFile(script.path());
+    return result;
+}
+
+std::string setAsideDefinition(const TablePlan& plan) {
+    std::string sql = "CREATE TABLE " + quotedName(plan.target->name) + " (";
+    for (const int field : plan.fields) {
+        const recovery::FieldInfo& info = plan.source->fields[std::size_t(field)];
+        sql += quotedName(info.name) + " " + info.typeName + ", ";
+    }
+    return sql + quotedName(setAsideReasonColumn) + " VARCHAR(1000));";
+}
+
+bool triggersTo(const FirebirdRun& tools, const std::string& database,
+                const std::vector<std::string>& triggers, const char* state,
+                const std::string& workFolder, std::string* error) {
+    if (triggers.empty())
+        return true;
+    std::string sql = "SET HEADING OFF;\n";
+    for (const std::string& trigger : triggers)
+        sql += "ALTER TRIGGER " + quotedName(trigger) + " " + state + ";\n";
+    sql += "COMMIT;\nSELECT '@E' FROM RDB$DATABASE;\n";
+    const platform::ToolRunResult run =
+        tools.isqlText(database, sql, platform::pathInFolder(workFolder, "gatilhos.sql"));
+    if (markedLines(run.output, "@E").empty() || !statementFailures(run.output).empty()) {
+        *error = "os gatilhos não puderam ficar " + std::string(state) + ":\n" + run.output;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& reader,
+                    const TargetSchema& schema,
+                    const std::vector<std::pair<std::string, std::int64_t>>& generators,
+                    const LoadPlaces& places) {
+    LoadResult result;
+    const std::vector<std::string> order = parentsFirst(schema);
+    result.tables.resize(order.size());
+    std::vector<TablePlan> plans(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        TablePlan& plan = plans[i];
+        plan.target = &schema.tables.at(order[i]);
+        plan.source = reader.table(order[i]);
+        plan.tally = &result.tables[i];
+        plan.tally->name = order[i];
+        if (!plan.source)
+            continue;
+        std::vector<std::string> names;
+        bool always = false;
+        for (const TargetColumn& column : plan.target->columns) {
+            if (column.computed)
+                continue;
+            for (std::size_t f = 0; f < plan.source->fields.size(); ++f) {
+                const recovery::FieldInfo& field = plan.source->fields[f];
+                if (field.name == column.name && field.descriptor.present()) {
+                    plan.fields.push_back(int(f));
+                    names.push_back(column.name);
+                    always = always || column.identityAlways;
+                }
+            }
+        }
+        const std::string table = quotedName(plan.target->name);
+        plan.prefix = "INSERT INTO " + table + " (" + joinedNames(names) + ")" +
+                      (always ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (";
+        names.push_back(setAsideReasonColumn);
+        plan.setAsidePrefix = "INSERT INTO " + table + " (" + joinedNames(names) + ") VALUES (";
+        if (!plan.source->formatKnown)
+            plan.tally->notes.push_back("formato dos registros desconhecido");
+    }
+
+    if (!triggersTo(tools, places.target, schema.activeTriggers, "INACTIVE", places.workFolder,
+                    &result.error))
+        return result;
+
+    std::vector<Refused> refused;
+    for (TablePlan& plan : plans) {
+        if (!plan.source)
+            continue;
+        Script script(platform::pathInFolder(places.workFolder, "linhas.sql"));
+        std::uint64_t withoutLiteral = 0;
+        const recovery::TableReport report =
+            reader.readRows(*plan.source, [&](recovery::Row&& row) {
+                std::string values;
+                for (std::size_t c = 0; c < plan.fields.size(); ++c) {
+                    const recovery::FieldInfo& info =
+                        plan.source->fields[std::size_t(plan.fields[c])];
+                    std::string problem;
+                    const std::optional<std::string> literal =
+                        sqlLiteral(row.values[std::size_t(plan.fields[c])], info.descriptor,
+                                   schema.timeZones, &problem);
+                    if (!problem.empty())
+                        ++withoutLiteral;
+                    values += (c ? ", " : "") + literal.value_or("NULL");
+                }
+                script.addRow(&plan, values);
+                ++plan.tally->read;
+            });
+        plan.tally->unreadable = report.damaged;
+        for (const std::string& problem : report.problems)
+            plan.tally->notes.push_back(problem);
+        plan.tally->inexact = withoutLiteral;
+        if (!script.finish()) {
+            result.error = "não foi possível escrever " + script.path();
+            return result;
+        }
+        ScriptRun run = runScript(tools, places.target, script);
+        if (!run.ran) {
+            result.error = "o isql não carregou " + plan.target->name + ":\n" + run.output;
+            return result;
+        }
+        plan.tally->loaded = plan.tally->read - run.refused.size();
+        for (Refused& r : run.refused)
+            refused.push_back(std::move(r));
+    }
+
+    // A child refused for its parent may go in once a row of a later pass is there.
+    for (;;) {
+        std::vector<Refused> retry, final;
+        for (Refused& r : refused)
+            (r.missingParent ? retry : final).push_back(std::move(r));
+        refused = std::move(final);
+        if (retry.empty())
+            break;
+        Script script(platform::pathInFolder(places.workFolder, "repeticao.sql"));
+        for (const Refused& r : retry)
+            script.addRow(r.plan, r.values);
+        if (!script.finish()) {
+            result.error = "não foi possível escrever " + script.path();
+            return result;
+        }
+        ScriptRun run = runScript(tools, places.target, script);
+        if (!run.ran) {
+            result.error = "o isql não carregou as linhas repetidas:\n" + run.output;
+            return result;
+        }
+        for (const Refused& r : retry) {
+            ++r.plan->tally->loaded;
+            ++r.plan->tally->afterParents;
+        }
+        for (const Refused& r : run.refused) {
+            --r.plan->tally->loaded;
+            --r.plan->tally->afterParents;
+        }
+        const bool progress = run.refused.size() < retry.size();
+        for (Refused& r : run.refused) {
+            r.missingParent = r.missingParent && progress;
+            refused.push_back(std::move(r));
+        }
+    }
+
+    // Generator values, then the triggers as they were. GEN_ID by the difference sets the value
+    // alike on every version: SET GENERATOR on an identity's is a restart on Firebird 4.
+    std::string finish = "SET HEADING OFF;\n";
+    if (!generators.empty()) {
+        finish += "SET TERM ^;\nEXECUTE BLOCK AS DECLARE V BIGINT; BEGIN\n";
+        for (const auto& [name, value] : generators)
+            finish += "V = GEN_ID(" + quotedName(name) + ", " + std::to_string(value) +
+                      " - GEN_ID(" + quotedName(name) + ", 0));\n";
+        finish += "END^\nSET TERM ;^\n";
+    }
+    finish += "COMMIT;\nSELECT '@E' FROM RDB$DATABASE;\n";
+    const platform::ToolRunResult set = tools.isqlText(
+        places.target, finish, platform::pathInFolder(places.workFolder, "geradores.sql"));
+    if (markedLines(set.output, "@E").empty() || !statementFailures(set.output).empty()) {
+        result.error = "os geradores não puderam ser acertados:\n" + set.output;
+        return result;
+    }
+    if (!triggersTo(tools, places.target, schema.activeTriggers, "ACTIVE", places.workFolder,
+                    &result.error))
+        return result;
+
+    if (refused.empty())
+        return result;
+    if (platform::fileExists(places.setAside)) {
+        result.error = "já existe " + places.setAside;
+        return result;
+    }
+    Script script(platform::pathInFolder(places.workFolder, "separadas.sql"));
+    script.add("CREATE DATABASE " + quotedText(places.setAside) + " PAGE_SIZE " +
+                   std::to_string(places.setAsidePageSize) + " DEFAULT CHARACTER SET NONE;",
+               nullptr);
+    std::set<TablePlan*> defined;
+    for (const Refused& r : refused)
+        if (defined.insert(r.plan).second)
+            script.add(setAsideDefinition(*r.plan), nullptr);
+    script.add("COMMIT;", nullptr);
+    for (const Refused& r : refused) {
+        script.add(r.plan->setAsidePrefix + r.values + ", " + quotedText(r.reason) + ");", r.plan);
+        ++r.plan->tally->reasons[r.reason];
+    }
+    if (!script.finish()) {
+        result.error = "não foi possível escrever " + script.path();
+        return result;
+    }
+    ScriptRun run = runScript(tools, std::string(), script);
+    result.setAsideMade = platform::fileExists(places.setAside);
+    if (!run.ran || run.failedOther) {
+        result.error = "o banco das linhas separadas não pôde ser feito:\n" + run.output;
+        return result;
+    }
+    for (const Refused& r : refused)
+        ++r.plan->tally->setAside;
+    for (const Refused& r : run.refused) {
+        --r.plan->tally->setAside;
+        ++r.plan->tally->lost;
+    }
+    return result;
+}
+
+} // namespace salvage

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DatabaseFileReader.h"
+#include "FirebirdRun.h"
+#include "TargetSchema.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace salvage {
+
+// What became of one table's rows.
+struct TableTally {
+    std::string name;
+    std::uint64_t read = 0;       // rows the page reader got
+    std::uint64_t loaded = 0;     // into the target
+    std::uint64_t setAside = 0;   // refused by the target, kept in the set-aside database
+    std::uint64_t lost = 0;       // refused by the set-aside database too
+    std::uint64_t unreadable = 0; // records the page reader could not read
+    // Values with no exact literal: arrays, infinities and NaNs as NULL, an unknown zone's as UTC.
+    std::uint64_t inexact = 0;
+    std::uint64_t afterParents = 0; // loaded on a later pass, once their parent rows were in
+    std::map<std::string, std::uint64_t> reasons; // why rows were refused, and how many
+    std::vector<std::string> notes;
+};
+
+struct LoadResult {
+    std::vector<TableTally> tables;
+    bool setAsideMade = false;
+    std::string error; // empty when the load ran to its end
+    bool ok() const { return error.empty(); }
+};
+
+// Where the load keeps its scripts, and the set-aside database it makes when a row is refused.
+struct LoadPlaces {
+    std::string target;
+    std::string setAside;   // made only when needed, never over a file
+    std::string workFolder; // the scripts go in here
+    int setAsidePageSize = 8192;
+};
+
+// Every row of every table of the target's schema that the reader has, inserted through isql
+// with the target's triggers inactive (active again at the end): parents before children,
+// rows refused for a missing parent tried again while some go in, the rest into the set-aside
+// database with the reason. `generators` are set in the target once the rows are in.
+LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& reader,
+                    const TargetSchema& schema,
+                    const std::vector<std::pair<std::string, std::int64_t>>& generators,
+                    const LoadPlaces& places);
+
+} // namespace salvage

@@ -1,0 +1,378 @@
+#include "Salvage.h"
+
+#include "DatabaseFileReader.h"
+#include "Environment.h"
+#include "FileSystem.h"
+#include "FirebirdRun.h"
+#include "HeldFile.h"
+#include "RowLoader.h"
+#include "TargetSchema.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace salvage {
+namespace {
+
+const char* const usage =
+    "uso:\n"
+    "  corrigex-resgate restaurar -user USUARIO [-pagesize N] [-separadas ARQ] [-relatorio ARQ]"
+    " <Backup.gbk> <banco>\n"
+    "  corrigex-resgate backup -user USUARIO [-separadas ARQ] [-relatorio ARQ] <banco>"
+    " <Backup.gbk>\n"
+    "No Windows: CorrigexBase.exe /resgate restaurar|backup ...\n"
+    "A senha vem da variável de ambiente ToolPassword.\n";
+
+std::string fileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The files and the folder this run made, removed at its end unless kept.
+class WorkFiles {
+public:
+    explicit WorkFiles(std::string folder) : folder_(std::move(folder)) {}
+    ~WorkFiles() {
+        for (const std::string& file : files_)
+            platform::deleteFile(file);
+        if (made_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::u8path(folder_), ignored);
+        }
+    }
+    WorkFiles(const WorkFiles&) = delete;
+    WorkFiles& operator=(const WorkFiles&) = delete;
+
+    bool makeFolder() {
+        std::error_code error;
+        made_ = std::filesystem::create_directory(std::filesystem::u8path(folder_), error);
+        return made_;
+    }
+    std::string inFolder(const std::string& name) const {
+        return platform::pathInFolder(folder_, name);
+    }
+    // Removed at the end, unless kept first.
+    void own(const std::string& file) { files_.push_back(file); }
+    void keep(const std::string& file) {
+        for (std::string& owned : files_)
+            if (owned == file)
+                owned.clear();
+    }
+
+private:
+    std::string folder_;
+    std::vector<std::string> files_;
+    bool made_ = false;
+};
+
+struct Run {
+    const Options& options;
+    std::ostream& out;
+    LoadResult load;
+
+    int refuse(const std::string& why) {
+        out << "Recusado: " << why << "\nNada foi escrito.\n";
+        return refused;
+    }
+    int fail(const std::string& why, const std::string& toolOutput = std::string()) {
+        if (!toolOutput.empty())
+            out << toolOutput << (toolOutput.back() == '\n' ? "" : "\n");
+        out << "FALHOU: " << why << "\nNenhum banco foi feito; os arquivos de trabalho foram"
+            << " removidos.\n";
+        writeReport("falhou");
+        return failed;
+    }
+    void writeReport(const std::string& outcome) {
+        if (options.report.empty())
+            return;
+        std::vector<std::string> lines;
+        for (const TableTally& t : load.tables) {
+            std::string reasons;
+            for (const auto& [reason, count] : t.reasons)
+                reasons += (reasons.empty() ? "" : "; ") + reason + ": " + std::to_string(count);
+            if (t.unreadable)
+                reasons += (reasons.empty() ? "" : "; ") + std::string("registros ilegíveis: ") +
+                           std::to_string(t.unreadable);
+            if (t.inexact)
+                reasons += (reasons.empty() ? "" : "; ") +
+                           std::string("valores sem literal exato: ") + std::to_string(t.inexact);
+            if (t.lost)
+                reasons += (reasons.empty() ? "" : "; ") +
+                           std::string("recusadas também pelo banco das separadas: ") +
+                           std::to_string(t.lost);
+            lines.push_back("tabela\t" + t.name + "\t" + std::to_string(t.read) + "\t" +
+                            std::to_string(t.loaded) + "\t" + std::to_string(t.setAside) + "\t" +
+                            reasons + "\n");
+        }
+        lines.push_back("resultado\t" + outcome + "\n");
+        if (platform::writeLines(options.report, lines))
+            out << "Não foi possível escrever o relatório " << options.report << "\n";
+    }
+    // Tells what became of the rows; 0 when every row read went in.
+    int finish(const std::string& made, const std::string& setAside) {
+        std::uint64_t read = 0, loaded = 0, aside = 0, unreadable = 0, lost = 0, inexact = 0;
+        out << "\nResultado por tabela (lidas / carregadas / separadas):\n";
+        for (const TableTally& t : load.tables) {
+            read += t.read;
+            loaded += t.loaded;
+            aside += t.setAside;
+            unreadable += t.unreadable;
+            lost += t.lost;
+            inexact += t.inexact;
+            out << "  " << t.name << ": " << t.read << " / " << t.loaded << " / " << t.setAside;
+            for (const auto& [reason, count] : t.reasons)
+                out << "\n      " << count << " por " << reason;
+            if (t.unreadable)
+                out << "\n      " << t.unreadable << " registros ilegíveis nas páginas";
+            if (t.afterParents)
+                out << "\n      " << t.afterParents
+                    << " carregadas numa nova passagem, depois das linhas de que dependem";
+            if (t.inexact)
+                out << "\n      " << t.inexact
+                    << " valores sem literal exato (ARRAY, infinito ou NaN gravados como NULL;"
+                       " hora de fuso desconhecido gravada em UTC)";
+            for (const std::string& note : t.notes)
+                out << "\n      " << note;
+            out << "\n";
+        }
+        out << "\nFeito: " << made << "\n"
+            << loaded << " de " << read << " linhas lidas foram carregadas.\n";
+        if (aside)
+            out << aside << " linhas recusadas pelas regras do banco foram guardadas em "
+                << setAside << " (coluna MOTIVO_RESGATE).\n";
+        if (lost)
+            out << lost << " linhas não puderam ser guardadas nem no banco das separadas.\n";
+        if (unreadable)
+            out << unreadable << " registros não puderam ser lidos.\n";
+        if (inexact)
+            out << inexact << " valores não puderam ser gravados exatamente.\n";
+        const bool complete = loaded == read && unreadable == 0 && inexact == 0;
+        writeReport(complete ? "completo" : "incompleto");
+        out << (complete ? "Todas as linhas foram carregadas.\n"
+                : loaded == read
+                    ? "ATENÇÃO: alguns valores não estão exatamente como no original.\n"
+                    : "ATENÇÃO: nem todas as linhas estão no banco feito.\n");
+        return complete ? everyRowLoaded : someRowsSetAside;
+    }
+};
+
+std::optional<std::string> firstExisting(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (platform::fileExists(path) || std::filesystem::exists(std::filesystem::u8path(path)))
+            return path;
+    return std::nullopt;
+}
+
+// The file's data and its folder's entry on the disk, then it takes its final name.
+platform::SystemError finishInto(const std::string& from, const std::string& to) {
+    platform::SystemError error;
+    std::unique_ptr<platform::HeldFile> held =
+        platform::HeldFile::hold(from, platform::HeldFile::Use::Finish, &error);
+    if (!held)
+        return error;
+    if ((error = held->flush()))
+        return error;
+    return held->moveNoReplace(to);
+}
+
+// A file the run made that stays: its data and entry on the disk.
+void keepOnDisk(const std::string& path, WorkFiles& work) {
+    platform::SystemError error;
+    if (auto file = platform::HeldFile::hold(path, platform::HeldFile::Use::Finish, &error))
+        file->flush();
+    work.keep(path);
+}
+
+} // namespace
+
+std::string defaultSetAsidePath(const std::string& result) {
+    const std::string name = fileName(result);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = result.substr(0, result.size() - name.size()) +
+                             (dot == 0 || dot == std::string::npos ? name : name.substr(0, dot));
+    return stem + ".linhas-separadas.fdb";
+}
+
+int restoreBackup(const Options& options, const std::string& backup, const std::string& database,
+                  std::ostream& out) {
+    Run run{options, out, {}};
+    const std::string target = database + ".resgate-tmp";
+    const std::string setAside =
+        options.setAside.empty() ? defaultSetAsidePath(database) : options.setAside;
+    WorkFiles work(database + ".resgate-trabalho");
+    if (!platform::fileExists(backup))
+        return run.refuse("o backup " + backup + " não existe");
+    std::vector<std::string> mustNotExist{database, target, work.inFolder(""), setAside};
+    if (!options.report.empty())
+        mustNotExist.push_back(options.report);
+    if (const std::optional<std::string> existing = firstExisting(mustNotExist))
+        return run.refuse("já existe " + *existing + "; nenhum arquivo é substituído");
+    std::string missing;
+    const std::optional<FirebirdRun> tools =
+        FirebirdRun::find(options.user, options.password, platform::currentFolder(), &missing);
+    if (!tools)
+        return run.refuse("a ferramenta " + missing + " do Firebird não foi encontrada");
+    if (!work.makeFolder())
+        return run.refuse("a pasta de trabalho " + work.inFolder("") + " não pôde ser criada");
+
+    out << "Restaurando os metadados de " << backup << " ...\n";
+    std::vector<std::string> metadata{"-R", "-M"};
+    if (options.pageSize)
+        metadata.insert(metadata.end(), {"-page", std::to_string(options.pageSize)});
+    metadata.insert(metadata.end(), {backup, target});
+    work.own(target);
+    platform::ToolRunResult gbak = tools->gbak(metadata);
+    if (!gbak.started || gbak.status != 0)
+        return run.fail("o gbak não restaurou os metadados do backup", gbak.output);
+
+    out << "Restaurando as linhas sem índices nem regras num arquivo de trabalho ...\n";
+    const std::string rows = work.inFolder("linhas.fdb");
+    work.own(rows);
+    gbak = tools->gbak({"-R", "-I", "-N", backup, rows});
+    if (!gbak.started || gbak.status != 0)
+        return run.fail("o gbak não restaurou as linhas do backup", gbak.output);
+
+    std::string error;
+    const auto generators = readGenerators(*tools, rows, work.inFolder("g.sql"), &error);
+    if (!generators)
+        return run.fail("os valores dos geradores não puderam ser lidos", error);
+    const std::optional<TargetSchema> schema =
+        readTargetSchema(*tools, target, work.inFolder("s.sql"), &error);
+    if (!schema)
+        return run.fail("as tabelas do banco novo não puderam ser lidas", error);
+    {
+        std::unique_ptr<recovery::DatabaseFileReader> reader =
+            recovery::DatabaseFileReader::open(rows, &error);
+        if (!reader)
+            return run.fail("as páginas do arquivo de trabalho não puderam ser lidas: " + error);
+        out << "Carregando as linhas no banco novo ...\n";
+        work.own(setAside);
+        run.load =
+            loadRows(*tools, *reader, *schema, *generators, {target, setAside, work.inFolder("")});
+    }
+    if (!run.load.ok())
+        return run.fail(run.load.error);
+    if (const platform::SystemError moved = finishInto(target, database))
+        return run.fail("o banco novo não pôde ser renomeado para " + database + ": " +
+                        platform::systemErrorText(moved));
+    work.keep(target);
+    if (run.load.setAsideMade)
+        keepOnDisk(setAside, work);
+    return run.finish(database, setAside);
+}
+
+int backupDatabase(const Options& options, const std::string& database, const std::string& backup,
+                   std::ostream& out) {
+    Run run{options, out, {}};
+    const std::string setAside =
+        options.setAside.empty() ? defaultSetAsidePath(backup) : options.setAside;
+    WorkFiles work(backup + ".resgate-trabalho");
+    if (!platform::fileExists(database))
+        return run.refuse("o banco " + database + " não existe");
+    std::vector<std::string> mustNotExist{backup, work.inFolder(""), setAside};
+    if (!options.report.empty())
+        mustNotExist.push_back(options.report);
+    if (const std::optional<std::string> existing = firstExisting(mustNotExist))
+        return run.refuse("já existe " + *existing + "; nenhum arquivo é substituído");
+    std::string missing;
+    const std::optional<FirebirdRun> tools =
+        FirebirdRun::find(options.user, options.password, platform::currentFolder(), &missing);
+    if (!tools)
+        return run.refuse("a ferramenta " + missing + " do Firebird não foi encontrada");
+    if (!work.makeFolder())
+        return run.refuse("a pasta de trabalho " + work.inFolder("") + " não pôde ser criada");
+
+    out << "Copiando os metadados de " << database << " ...\n";
+    const std::string metadata = work.inFolder("metadados.gbk");
+    const std::string fresh = work.inFolder("novo.fdb");
+    work.own(metadata);
+    work.own(fresh);
+    platform::ToolRunResult gbak = tools->gbak({"-B", "-M", database, metadata});
+    if (!gbak.started || gbak.status != 0)
+        return run.fail("os metadados do banco não puderam ser lidos (tabelas do sistema"
+                        " danificadas?)",
+                        gbak.output);
+    gbak = tools->gbak({"-R", metadata, fresh});
+    if (!gbak.started || gbak.status != 0)
+        return run.fail("os metadados do banco não puderam ser restaurados", gbak.output);
+
+    std::string error;
+    // A backup of metadata alone keeps no generator's value: they are asked of the database.
+    std::optional<std::vector<std::pair<std::string, std::int64_t>>> generators =
+        readGenerators(*tools, database, work.inFolder("g.sql"), &error);
+    if (!generators) {
+        out << "AVISO: os valores dos geradores não puderam ser lidos; ficam os do backup de"
+            << " metadados.\n";
+        generators.emplace();
+    }
+    const std::optional<TargetSchema> schema =
+        readTargetSchema(*tools, fresh, work.inFolder("s.sql"), &error);
+    if (!schema)
+        return run.fail("as tabelas do banco novo não puderam ser lidas", error);
+    {
+        std::unique_ptr<recovery::DatabaseFileReader> reader =
+            recovery::DatabaseFileReader::open(database, &error);
+        if (!reader)
+            return run.fail("as páginas do banco não puderam ser lidas: " + error);
+        out << "Carregando as linhas lidas das páginas num banco novo ...\n";
+        work.own(setAside);
+        run.load =
+            loadRows(*tools, *reader, *schema, *generators, {fresh, setAside, work.inFolder("")});
+    }
+    if (!run.load.ok())
+        return run.fail(run.load.error);
+
+    out << "Fazendo " << backup << " do banco novo ...\n";
+    work.own(backup);
+    gbak = tools->gbak({"-B", fresh, backup});
+    if (!gbak.started || gbak.status != 0)
+        return run.fail("o gbak não fez o backup do banco novo", gbak.output);
+    keepOnDisk(backup, work);
+    if (run.load.setAsideMade)
+        keepOnDisk(setAside, work);
+    return run.finish(backup, setAside);
+}
+
+int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out) {
+    if (arguments.empty() || (arguments[0] != "restaurar" && arguments[0] != "backup")) {
+        out << usage;
+        return refused;
+    }
+    Options options;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == "-user" && hasValue) {
+            options.user = arguments[++i];
+        } else if (a == "-pagesize" && hasValue && arguments[0] == "restaurar") {
+            const std::string& n = arguments[++i];
+            options.pageSize =
+                n.size() <= 5 && n.find_first_not_of("0123456789") == n.npos ? std::stoi(n) : -1;
+            if (options.pageSize != 4096 && options.pageSize != 8192 && options.pageSize != 16384 &&
+                options.pageSize != 32768) {
+                out << "Tamanho de página inválido: " << n << "\n" << usage;
+                return refused;
+            }
+        } else if (a == "-separadas" && hasValue) {
+            options.setAside = arguments[++i];
+        } else if (a == "-relatorio" && hasValue) {
+            options.report = arguments[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            out << "Opção desconhecida ou sem valor: " << a << "\n" << usage;
+            return refused;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2 || options.user.empty()) {
+        out << usage;
+        return refused;
+    }
+    options.password = platform::environmentVariable("ToolPassword").value_or("");
+    return arguments[0] == "restaurar" ? restoreBackup(options, files[0], files[1], out)
+                                       : backupDatabase(options, files[0], files[1], out);
+}
+
+} // namespace salvage
