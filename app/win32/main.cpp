@@ -1,3 +1,4 @@
+#include "CommandScript.h"
 #include "ConsoleContract.h"
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
@@ -32,6 +33,9 @@ ConsoleCommand consoleCommand() {
     command.toolFolders = platform::firebirdToolFolders();
     command.windowTitle = console_contract::scriptName;
     command.scriptByName = true;
+    // This one program is the follower and the salvage too, by their switches.
+    const std::string self = platform::ownProgramPath();
+    command.helpers = {helperCommand(self, "/acompanhar"), helperCommand(self, "/resgate")};
     return command;
 }
 
