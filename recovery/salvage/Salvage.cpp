@@ -186,7 +186,20 @@ std::string setAsidePathFor(const Options& options, const std::string& result) {
     return first;
 }
 
-// What a failed gbak -R left at the path goes aside under a free name, never over a file.
+// What a failed gbak -R left at the path goes aside under a free name, never over a file, and
+// back to the path unless this run made the database there.
+struct UnfinishedRestoreAside {
+    std::string path;
+    std::optional<std::string> aside;
+    bool replaced = false;
+    ~UnfinishedRestoreAside() {
+        if (aside && !replaced)
+            platform::moveFileNoReplace(*aside, path);
+        else if (aside)
+            platform::deleteFile(*aside);
+    }
+};
+
 std::optional<std::string> moveAsideWhatIsAt(const std::string& database) {
     for (int number = 1; number <= 100; ++number) {
         const std::string name = database + ".restauracao-falhou" +
@@ -238,11 +251,11 @@ int restoreBackup(const Options& options, const std::string& backup, const std::
     WorkFiles work(database + ".resgate-trabalho");
     if (!platform::fileExists(backup))
         return run.refuse("o backup " + backup + " não existe");
-    std::optional<std::string> failedRestore;
+    UnfinishedRestoreAside unfinished{database, std::nullopt};
     if (options.moveAsideExisting && taken(database)) {
-        if (!(failedRestore = moveAsideWhatIsAt(database)))
+        if (!(unfinished.aside = moveAsideWhatIsAt(database)))
             return run.refuse("o arquivo em " + database + " não pôde ser afastado");
-        out << "O que o gbak deixou em " << database << " foi afastado para " << *failedRestore
+        out << "O que o gbak deixou em " << database << " foi afastado para " << *unfinished.aside
             << ".\n";
     }
     std::vector<std::string> mustNotExist{database, target, work.inFolder(""), setAside};
@@ -301,9 +314,8 @@ int restoreBackup(const Options& options, const std::string& backup, const std::
     work.keep(target);
     if (run.load.setAsideMade)
         keepOnDisk(setAside, work);
-    // The unfinished restore this run moved aside is of no use once this one is made.
-    if (failedRestore)
-        platform::deleteFile(*failedRestore);
+    // The unfinished restore is of no use once this one is made.
+    unfinished.replaced = true;
     return run.finish(database, setAside);
 }
 
