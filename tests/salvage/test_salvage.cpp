@@ -339,11 +339,12 @@ TEST_CASE("restaurar refuses a target, set-aside or report file that exists, wri
     REQUIRE(businessDatabase(*fb3, original).empty());
     const std::string backup = folder.filePath("Backup.gbk");
     REQUIRE(shell("gbak -B " + quoted(original) + " " + quoted(backup)).status == 0);
-    for (const char* existing : {"Banco.fdb", "Banco.linhas-separadas.fdb", "relatorio.txt"}) {
+    for (const char* existing : {"Banco.fdb", "separadas.fdb", "relatorio.txt"}) {
         CAPTURE(existing);
         REQUIRE(folder.write(existing, "keep"));
         const std::set<std::string> before = listing(folder.path());
-        const Shell run = resgate("restaurar -user SYSDBA -relatorio " +
+        const Shell run = resgate("restaurar -user SYSDBA -separadas " +
+                                  quoted(folder.filePath("separadas.fdb")) + " -relatorio " +
                                   quoted(folder.filePath("relatorio.txt")) + " " + quoted(backup) +
                                   " " + quoted(folder.filePath("Banco.fdb")));
         CHECK(run.status == 2);
@@ -351,6 +352,13 @@ TEST_CASE("restaurar refuses a target, set-aside or report file that exists, wri
         CHECK(folder.read(existing) == "keep");
         REQUIRE(std::remove(folder.filePath(existing).c_str()) == 0);
     }
+    // The set-aside file an earlier repair left under the default name stays as it is.
+    REQUIRE(folder.write("Banco.linhas-separadas.fdb", "keep"));
+    CHECK(resgate("restaurar -user SYSDBA " + quoted(backup) + " " +
+                  quoted(folder.filePath("Banco.fdb")))
+              .status == 0);
+    CHECK(folder.read("Banco.linhas-separadas.fdb") == "keep");
+    REQUIRE(std::remove(folder.filePath("Banco.fdb").c_str()) == 0);
     CHECK(resgate("restaurar -user SYSDBA " + quoted(backup)).status == 2);
     CHECK(resgate("restaurar " + quoted(backup) + " " + quoted(folder.filePath("Banco.fdb")))
               .status == 2);
