@@ -53,6 +53,10 @@ std::string pathInFolder(const std::string& folder, const std::string& name);
 // written through a link.
 SystemError writeLines(const std::string& path, const std::vector<std::string>& lines);
 
+// Makes a new file holding the bytes, on the disk when this returns; fails (AlreadyExists)
+// when anything, a link included, is at the path: nothing is ever written over.
+SystemError writeNewFile(const std::string& path, const std::string& bytes);
+
 // Which file a path names and how it stands, to tell later whether it changed.
 struct FileIdentity {
     std::uint64_t device = 0; // POSIX: st_dev; Windows: the volume's serial number

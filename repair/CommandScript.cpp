@@ -13,6 +13,12 @@ struct ScriptOfStep {
     // The last tool's output goes into this file, for the program to read, and is shown from
     // there once the tool ended, on the success path and the failure path alike.
     std::string capturedOutput;
+    // The follower's arguments before the first tool line, which it then runs.
+    std::string followerArguments;
+    // When the first tool line fails: what the salvage program is given ({salvage} starts it),
+    // after the lines shown before it. A salvage that ends with 1 made the database, with
+    // rows it could not take; 2 and above, or a negative status, is the step's failure.
+    std::vector<std::string> salvageLines;
 };
 
 ScriptOfStep scriptOfStep(int step) {
@@ -27,10 +33,14 @@ ScriptOfStep scriptOfStep(int step) {
                  "gfix.exe -V -full " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 2\"",
                 {},
-                working_files::analysis};
+                working_files::analysis,
+                {},
+                {}};
     case 2:
         return {{"gfix.exe -mend -I " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente",
+                {"Echo Mesmo assim, execute \"PASSO 3\": ele copia o que ainda puder ser lido."},
+                {},
                 {},
                 {}};
     case 3:
@@ -39,7 +49,13 @@ ScriptOfStep scriptOfStep(int step) {
                  " \"{database}\" " + working_files::backup},
                 "Echo Execute \"PASSO 4\"",
                 {"type " + working_files::log, "Echo."},
-                {}};
+                {},
+                "--lidos \"{database}\" --log " + working_files::log + " --",
+                {"type " + working_files::log, "Echo.",
+                 "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que "
+                 "ainda pode ser lido...",
+                 "{salvage} backup -user {user} -relatorio " + working_files::backupSalvageReport +
+                     " \"{database}\" " + working_files::backup}};
     default:
         // gbak can end with 0 leaving no database behind; the tool that opens it cannot.
         return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
@@ -47,7 +63,15 @@ ScriptOfStep scriptOfStep(int step) {
                  "gfix.exe -L " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 5\"",
                 {},
-                {}};
+                {},
+                "--gravados \"{database}\" --",
+                {"Echo.",
+                 "Echo O gbak nao conseguiu restaurar a base inteira. Restaurando de novo: as "
+                 "linhas que a base recusar ficam guardadas a parte...",
+                 "{salvage} restaurar -user {user} -pagesize {pageSize} -afasta-existente "
+                 "-relatorio " +
+                     working_files::restoreSalvageReport + " " + working_files::backup +
+                     " \"{database}\""}};
     }
 }
 
@@ -65,30 +89,58 @@ std::string scriptBytesOfPath(const std::string& databasePath) {
 
 } // namespace
 
+std::string helperCommand(const std::string& programPath, const std::string& programSwitch) {
+    if (programPath.empty() || !canQuoteInScript(programPath))
+        return {};
+    return '"' + scriptBytesOfPath(programPath) + '"' +
+           (programSwitch.empty() ? "" : " " + programSwitch);
+}
+
 std::vector<std::string> commandScriptLines(int step, const std::string& toolUser,
                                             const std::string& databasePath,
                                             const ScriptDetails& details) {
     const ScriptOfStep script = scriptOfStep(step);
     const std::string path = scriptBytesOfPath(databasePath);
+    // The helpers' text goes in after the placeholders are filled: a path may hold "{user}".
+    const auto filled = [&](std::string line) {
+        replaceAll(line, "{user}", toolUser);
+        replaceAll(line, "{pageSize}", std::to_string(details.restorePageSize));
+        replaceAll(line, "{database}", path);
+        const std::string salvage = "{salvage}";
+        if (line.rfind(salvage, 0) == 0)
+            line = details.helpers.salvage + line.substr(salvage.size());
+        return line;
+    };
+    const bool following = !script.followerArguments.empty() && !details.helpers.follower.empty();
+    const bool salvaging = !script.salvageLines.empty() && !details.helpers.salvage.empty();
 
     std::vector<std::string> lines{"@Echo off", "Echo Aguarde... Executanto " +
                                                     console_contract::stepName(step)};
     const std::string captured = "type " + script.capturedOutput;
     for (std::size_t i = 0; i < script.toolLines.size(); ++i) {
-        std::string line = script.toolLines[i];
-        replaceAll(line, "{user}", toolUser);
-        replaceAll(line, "{pageSize}", std::to_string(details.restorePageSize));
-        replaceAll(line, "{database}", path);
+        std::string line = filled(script.toolLines[i]);
+        if (i == 0 && following)
+            line = details.helpers.follower + ' ' + filled(script.followerArguments) + ' ' + line;
         const bool capturing = !script.capturedOutput.empty() && i + 1 == script.toolLines.size();
         if (capturing)
             line += " > " + script.capturedOutput + " 2>&1";
         lines.push_back(line);
         // A crash on Windows ends with a negative status, which "errorlevel 1" does not catch.
-        const std::string failure = capturing ? "falha_saida" : "falha";
+        const std::string failure =
+            capturing ? "falha_saida" : (i == 0 && salvaging ? "segunda_chance" : "falha");
         lines.push_back("if errorlevel 1 goto " + failure);
         lines.push_back("if not errorlevel 0 goto " + failure);
         if (capturing)
             lines.push_back(captured);
+        if (i == 0 && salvaging) {
+            lines.push_back("goto depois_da_segunda_chance");
+            lines.push_back(":segunda_chance");
+            for (const std::string& salvageLine : script.salvageLines)
+                lines.push_back(filled(salvageLine));
+            lines.push_back("if errorlevel 2 goto falha");
+            lines.push_back("if not errorlevel 0 goto falha");
+            lines.push_back(":depois_da_segunda_chance");
+        }
     }
     const std::vector<std::string> success = {"Echo " + details.successToken + ">" +
                                                   working_files::successMark,
@@ -105,7 +157,9 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
     }
     lines.push_back(":falha");
     lines.push_back("Echo.");
-    lines.insert(lines.end(), script.failureLines.begin(), script.failureLines.end());
+    // The second chance showed what the tool said before it began.
+    if (!salvaging)
+        lines.insert(lines.end(), script.failureLines.begin(), script.failureLines.end());
     const std::vector<std::string> failure = {"Echo " + console_contract::failureLine(step),
                                               "Echo.", "pause", "exit /b 1"};
     lines.insert(lines.end(), failure.begin(), failure.end());

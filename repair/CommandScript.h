@@ -1,9 +1,14 @@
 #pragma once
 
 #include "DatabaseHeader.h"
+#include "HelperPrograms.h"
 
 #include <string>
 #include <vector>
+
+// The text that starts a helper at that path with that switch (none when empty), or empty when
+// the path cannot be quoted in a script.
+std::string helperCommand(const std::string& programPath, const std::string& programSwitch);
 
 // What varies in a step's script besides the step, the user and the path.
 struct ScriptDetails {
@@ -13,6 +18,9 @@ struct ScriptDetails {
     // console run that wrote this script can leave it there. Letters, digits and '-', ending in
     // a letter (cmd would take a digit before '>' for a handle).
     std::string successToken = "ok";
+    // Passo 3 and Passo 4: the tool runs through the follower, and where gbak fails the salvage
+    // program tries again before the step counts as failed.
+    HelperPrograms helpers;
 };
 
 // The lines of the command script of a step (1 to 4), each ended with CR LF, in the bytes the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HelperPrograms.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +43,8 @@ public:
                                               const FileSizeBound& bound) = 0;
     // The tools' password the consoles started from now on get.
     virtual void useToolPassword(const std::string& password) = 0;
+    // What the consoles' scripts may start besides the tools.
+    virtual HelperPrograms helperPrograms() const { return {}; }
 };
 
 // How a console is started: a program given by its path, the arguments that come before the
@@ -58,6 +62,7 @@ struct ConsoleCommand {
     std::vector<std::string> toolFolders;
     std::string windowTitle;
     bool scriptByName = false;
+    HelperPrograms helpers;
 };
 
 // Starts a console program with the tool password in its environment.
@@ -68,6 +73,7 @@ public:
                                       const std::string& workingFolder,
                                       const FileSizeBound& bound) override;
     void useToolPassword(const std::string& password) override { toolPassword_ = password; }
+    HelperPrograms helperPrograms() const override { return command_.helpers; }
 
 private:
     ConsoleCommand command_;

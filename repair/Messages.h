@@ -49,6 +49,12 @@ inline std::string analysisFoundNoDamage(std::uint64_t warnings) {
                   "reorganiza seus dados e índices.";
 }
 
+// gfix -mend stops at the first table it cannot scan; the backup of Passo 3 still copies
+// whatever can be read, and goes around what cannot.
+inline const std::string mendFailedGoOn =
+    "O PASSO 2 não conseguiu corrigir toda a base. Isso não encerra o reparo: execute o PASSO 3, "
+    "que copia tudo o que ainda puder ser lido da base.";
+
 inline std::string analysisFoundDamage(const std::string& damage) {
     return "A análise do PASSO 1 encontrou danos na base de dados: " + damage +
            ". O PASSO 2 corrige o que puder na própria base; o PASSO 3 faz um backup especial, "
@@ -76,6 +82,14 @@ inline std::string restoredHasFewerRows(const std::string& tables, const std::st
     return "A base restaurada tem menos linhas do que as páginas da original guardam (linhas "
            "restauradas de linhas na original): " +
            tables + ". A original continua guardada em \"" + original + "\".";
+}
+
+inline std::string repairReportKeptAt(const std::string& report, const std::string& file) {
+    return report + "\nEste relatório foi guardado em \"" + file + "\".";
+}
+
+inline std::string repairReportNotKept(const std::string& report, const std::string& reason) {
+    return report + "\nEste relatório não pôde ser guardado ao lado da base: " + reason + ".";
 }
 
 inline std::string originalKeptAt(const std::string& path) {

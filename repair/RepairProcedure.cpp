@@ -9,6 +9,7 @@
 #include "LoginCheck.h"
 #include "Messages.h"
 #include "PathRules.h"
+#include "RepairReport.h"
 #include "RowCountCheck.h"
 #include "StepSequence.h"
 #include "SystemReason.h"
@@ -84,6 +85,15 @@ std::string shortfallText(const std::vector<TableShortfall>& shortfalls) {
         text += (text.empty() ? "" : "; ") + table.table + ": " + std::to_string(table.restored) +
                 " de " + std::to_string(table.original);
     return text;
+}
+
+// The report is read beside the database, often on Windows, by any text editor: the mark of
+// UTF-8 first, lines ended as Windows ends them.
+std::string withWindowsLineEnds(const std::string& text) {
+    std::string lines = "\xEF\xBB\xBF";
+    for (const char c : text)
+        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return lines;
 }
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
@@ -164,6 +174,8 @@ void RepairProcedure::consoleChanged() {
         window_.tell(messages::toolStoppedAtSizeLimit(run.step, run.sizeLimit));
     if (run.succeeded && run.step == 1)
         tellAnalysis();
+    if (!run.succeeded && run.step == 2)
+        window_.tell(messages::mendFailedGoOn);
 }
 
 // gfix's validation says in English, and only in its output, whether it found damage.
@@ -308,6 +320,7 @@ bool RepairProcedure::passo3BeforeScript(const std::string& path) {
         return false;
     }
     platform::deleteFile(inWorkingFolder(working_files::log));
+    platform::deleteFile(inWorkingFolder(working_files::backupSalvageReport));
     state_.TempDbPath = TempDbPathFor(path);
     if (platform::fileExists(inWorkingFolder(working_files::backup)))
         platform::deleteFile(inWorkingFolder(working_files::backup));
@@ -357,6 +370,7 @@ void RepairProcedure::passo4(const std::string& path) {
     // The script is written before the database moves, so that a script that cannot be written
     // leaves the database where it is; a console that cannot start puts it back.
     const std::string token = newToken(4);
+    platform::deleteFile(inWorkingFolder(working_files::restoreSalvageReport));
     writeScript(4, path, token);
     if (const SystemError moved = database->moveNoReplace(state_.TempDbPath)) {
         if (platform::kindOf(moved) == ErrorKind::AlreadyExists)
@@ -415,7 +429,13 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     // A restore can succeed and hold nothing: gbak leaves out the records a damage made it
     // skip. Counted before the file is held, which on Windows no reader could open then.
     bool keepOriginal = false;
-    const RowCountCheck rows = compareRowCounts(temp, database);
+    RepairFacts facts;
+    facts.database = database;
+    facts.backupSalvage = salvageReport(working_files::backupSalvageReport);
+    facts.restoreSalvage = salvageReport(working_files::restoreSalvageReport);
+    const RowCountCheck rows =
+        compareRowCounts(temp, database, rowsKeptAside(facts.backupSalvage, facts.restoreSalvage));
+    facts.tables = rows.tables;
     if (rows.read && !rows.shortfalls.empty()) {
         window_.tell(messages::restoredHasFewerRows(shortfallText(rows.shortfalls), temp));
         if (!window_.ask(messages::keepRestoredAnyway, messages::questionTitle))
@@ -464,7 +484,32 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
             window_.tell(messages::originalPreservedAt(temp));
     }
     state_.movedAside = false;
+    tellRepairReport(facts);
     return Finish::Kept;
+}
+
+std::optional<SalvageReport> RepairProcedure::salvageReport(const std::string& name) const {
+    const std::optional<std::string> text = platform::readStart(inWorkingFolder(name), 1 << 20);
+    return text ? parseSalvageReport(*text) : std::nullopt;
+}
+
+// What the repair cost, told and kept beside the database under a name of its own.
+void RepairProcedure::tellRepairReport(RepairFacts facts) {
+    const std::optional<std::string> analysis =
+        platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20);
+    facts.damage = parseValidationSummary(analysis.value_or(std::string())).errors;
+    if (!repairHadCost(facts))
+        return;
+    const std::string report = repairReportText(facts);
+    std::string file;
+    const SystemError error = underFreeName(
+        facts.database + ".relatorio-do-reparo.txt",
+        [&report](const std::string& name) {
+            return platform::writeNewFile(name, withWindowsLineEnds(report));
+        },
+        &file);
+    window_.tell(error ? messages::repairReportNotKept(report, reasonText(error))
+                       : messages::repairReportKeptAt(report, file));
 }
 
 // A restore that failed: whatever it left at the path goes aside under a new name, and the
@@ -537,6 +582,7 @@ void RepairProcedure::writeScript(int step, const std::string& path, const std::
     ScriptDetails details;
     details.restorePageSize = state_.restorePageSize;
     details.successToken = token;
+    details.helpers = consoles_.helperPrograms();
     if (const SystemError error = platform::writeLines(
             scriptPath, commandScriptLines(step, settings_.user, path, details)))
         throw ScriptWriteError(

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "RepairReport.h"
 #include "RepairState.h"
 #include "ToolSettings.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +67,8 @@ private:
     void passo5(const std::string& path);
     Finish finishRestored(const std::string& database);
     bool putOriginalBack(const std::string& database);
+    std::optional<SalvageReport> salvageReport(const std::string& name) const;
+    void tellRepairReport(RepairFacts facts);
     void writeScript(int step, const std::string& path, const std::string& token);
     void startConsole(int step, const std::string& path, const std::string& token);
     std::string inWorkingFolder(const std::string& name) const;

@@ -22,7 +22,8 @@ bool countRows(const std::string& path, std::map<std::string, std::uint64_t>* co
 
 } // namespace
 
-RowCountCheck compareRowCounts(const std::string& originalPath, const std::string& restoredPath) {
+RowCountCheck compareRowCounts(const std::string& originalPath, const std::string& restoredPath,
+                               const std::map<std::string, std::uint64_t>& keptAside) {
     RowCountCheck check;
     std::map<std::string, std::uint64_t> original;
     std::map<std::string, std::uint64_t> restored;
@@ -32,7 +33,11 @@ RowCountCheck compareRowCounts(const std::string& originalPath, const std::strin
     for (const auto& [table, rows] : original) {
         const auto there = restored.find(table);
         const std::uint64_t restoredRows = there == restored.end() ? 0 : there->second;
-        if (restoredRows < rows)
+        const auto aside = keptAside.find(table);
+        const std::uint64_t accounted =
+            restoredRows + (aside == keptAside.end() ? 0 : aside->second);
+        check.tables.push_back({table, rows, restoredRows});
+        if (accounted < rows)
             check.shortfalls.push_back({table, rows, restoredRows});
     }
     return check;

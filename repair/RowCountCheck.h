@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@ struct TableShortfall {
 struct RowCountCheck {
     bool read = false; // both files could be read
     std::vector<TableShortfall> shortfalls;
+    std::vector<TableShortfall> tables; // every table of the original, in name order
 };
 
 // The rows of each table of the original, counted on its own data pages (not through the
 // structures the engine trusts, which a damage may have emptied), against the restored
-// database's. A table of the original without a name or a format counts nothing.
-RowCountCheck compareRowCounts(const std::string& originalPath, const std::string& restoredPath);
+// database's. A table of the original without a name or a format counts nothing. Rows the
+// repair kept aside in a file of their own, by table, are not missing.
+RowCountCheck compareRowCounts(const std::string& originalPath, const std::string& restoredPath,
+                               const std::map<std::string, std::uint64_t>& keptAside = {});

@@ -13,10 +13,19 @@ inline const std::string log = "ARQUIVO.LOG";
 // What gfix's validation of Passo 1 said, for the program to tell in Portuguese.
 inline const std::string analysis = "ANALISE.LOG";
 inline const std::string& script = console_contract::scriptName;
+// What the second chance of Passo 3 and of Passo 4 brought back, table by table, when gbak
+// could not finish.
+inline const std::string backupSalvageReport = "RESGATE3.TXT";
+inline const std::string restoreSalvageReport = "RESGATE4.TXT";
 // What a script writes at the end of its success path, and only there.
 inline const std::string successMark = "comand.ok";
 
-inline const std::array<std::string, 5> all = {backup, log, analysis, console_contract::scriptName,
-                                               successMark};
+inline const std::array<std::string, 7> all = {backup,
+                                               log,
+                                               analysis,
+                                               console_contract::scriptName,
+                                               successMark,
+                                               backupSalvageReport,
+                                               restoreSalvageReport};
 
 } // namespace working_files

@@ -1,3 +1,4 @@
+#include "CommandScript.h"
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
 #include "MessageBoxes.h"
@@ -8,6 +9,16 @@
 #include "Translations.h"
 
 #include <QApplication>
+
+namespace {
+
+// A helper is used only when it is installed beside this program.
+std::string helperBeside(const QString& folder, const char* name) {
+    const std::string path = fromQt(folder + '/' + name);
+    return platform::fileExists(path) ? helperCommand(path, "") : std::string();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -25,8 +36,11 @@ int main(int argc, char* argv[]) {
     }
 
     // Our console program, beside this one: never one found on the PATH or in the working folder.
-    const std::string console = fromQt(QCoreApplication::applicationDirPath() + "/CorrigexConsole");
-    ProcessConsoleLauncher consoles(ConsoleCommand(console), settings.password);
+    const QString folder = QCoreApplication::applicationDirPath();
+    ConsoleCommand command(fromQt(folder + "/CorrigexConsole"));
+    command.helpers = {helperBeside(folder, "corrigex-acompanhar"),
+                       helperBeside(folder, "corrigex-resgate")};
+    ProcessConsoleLauncher consoles(command, settings.password);
     TForm1 Form1(consoles, settings, workingFolder);
     Form1.show();
     return application.exec();

@@ -1,6 +1,8 @@
+#include "CommandScript.h"
 #include "ConsoleContract.h"
 #include "ConsoleLauncher.h"
 #include "FileSystem.h"
+#include "FollowerMode.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "Process.h"
@@ -31,6 +33,9 @@ ConsoleCommand consoleCommand() {
     command.toolFolders = platform::firebirdToolFolders();
     command.windowTitle = console_contract::scriptName;
     command.scriptByName = true;
+    // This one program is the follower and the salvage too, by their switches.
+    const std::string self = platform::ownProgramPath();
+    command.helpers = {helperCommand(self, "/acompanhar"), helperCommand(self, "/resgate")};
     return command;
 }
 
@@ -106,6 +111,9 @@ int runSalvage(int argc, wchar_t** argv) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    // A step's script runs its long tool through this same file, which stays one program.
+    if (const std::optional<DWORD> status = runAsFollower())
+        return static_cast<int>(*status);
     int argc = 0;
     if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
         const bool salvage = argc >= 2 && lstrcmpiW(argv[1], L"/resgate") == 0;

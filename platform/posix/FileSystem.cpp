@@ -146,6 +146,20 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
     return error;
 }
 
+SystemError writeNewFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return lastError();
+    SystemError error;
+    if (!posix::writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
+        error = lastError();
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    if (error)
+        ::unlink(path.c_str());
+    return error;
+}
+
 std::optional<FileIdentity> identityOf(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)

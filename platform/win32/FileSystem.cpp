@@ -260,6 +260,24 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
     return folder + '\\' + name;
 }
 
+SystemError writeNewFile(const std::string& path, const std::string& bytes) {
+    const std::wstring file = windowsPath(path);
+    if (file.empty())
+        return {ERROR_PATH_NOT_FOUND};
+    UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.isValid())
+        return lastError();
+    SystemError error;
+    if (!writeAll(handle.get(), bytes) || !FlushFileBuffers(handle.get()))
+        error = lastError();
+    if (!CloseHandle(handle.release()) && !error)
+        error = lastError();
+    if (error)
+        DeleteFileW(file.c_str());
+    return error;
+}
+
 SystemError writeLines(const std::string& path, const std::vector<std::string>& lines) {
     const std::wstring file = windowsPath(path);
     if (file.empty())

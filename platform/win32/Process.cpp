@@ -1,6 +1,7 @@
 #include "Process.h"
 #include "ToolRun.h"
 
+#include "CommandLineArgument.h"
 #include "Environment.h"
 #include "FileSystem.h"
 #include "LastError.h"
@@ -86,32 +87,6 @@ std::optional<std::wstring> environmentBlock(const StartRequest& request) {
     if (variables.empty())
         block += L'\0';
     return block;
-}
-
-// One argument as the Microsoft C runtime splits a command line: quoted when it holds a space,
-// a tab or a quote, or is empty; a quote escaped, and the backslashes before a quote or the
-// closing quote doubled.
-void appendArgument(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            line.append(backslashes * 2 + 1, L'\\');
-        else
-            line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
 }
 
 struct Started {

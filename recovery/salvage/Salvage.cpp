@@ -17,8 +17,8 @@ namespace {
 
 const char* const usage =
     "uso:\n"
-    "  corrigex-resgate restaurar -user USUARIO [-pagesize N] [-separadas ARQ] [-relatorio ARQ]"
-    " <Backup.gbk> <banco>\n"
+    "  corrigex-resgate restaurar -user USUARIO [-pagesize N] [-afasta-existente] [-separadas ARQ]"
+    " [-relatorio ARQ] <Backup.gbk> <banco>\n"
     "  corrigex-resgate backup -user USUARIO [-separadas ARQ] [-relatorio ARQ] <banco>"
     " <Backup.gbk>\n"
     "No Windows: CorrigexBase.exe /resgate restaurar|backup ...\n"
@@ -70,6 +70,7 @@ struct Run {
     const Options& options;
     std::ostream& out;
     LoadResult load;
+    std::string setAside;
 
     int refuse(const std::string& why) {
         out << "Recusado: " << why << "\nNada foi escrito.\n";
@@ -105,6 +106,8 @@ struct Run {
                             std::to_string(t.loaded) + "\t" + std::to_string(t.setAside) + "\t" +
                             reasons + "\n");
         }
+        if (load.setAsideMade && outcome != "falhou")
+            lines.push_back("separadas\t" + setAside + "\n");
         lines.push_back("resultado\t" + outcome + "\n");
         if (platform::writeLines(options.report, lines))
             out << "Não foi possível escrever o relatório " << options.report << "\n";
@@ -157,10 +160,43 @@ struct Run {
     }
 };
 
+bool taken(const std::string& path) {
+    return platform::fileExists(path) || std::filesystem::exists(std::filesystem::u8path(path)) ||
+           platform::linkTarget(path);
+}
+
 std::optional<std::string> firstExisting(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
-        if (platform::fileExists(path) || std::filesystem::exists(std::filesystem::u8path(path)))
+        if (taken(path))
             return path;
+    return std::nullopt;
+}
+
+// The set-aside file named for the result takes the first free name: an earlier repair's stays.
+std::string setAsidePathFor(const Options& options, const std::string& result) {
+    if (!options.setAside.empty())
+        return options.setAside;
+    const std::string first = defaultSetAsidePath(result);
+    const std::string stem = first.substr(0, first.size() - 4);
+    for (int number = 2; taken(first) && number <= 100; ++number) {
+        const std::string next = stem + '.' + std::to_string(number) + ".fdb";
+        if (!taken(next))
+            return next;
+    }
+    return first;
+}
+
+// What a failed gbak -R left at the path goes aside under a free name, never over a file.
+std::optional<std::string> moveAsideWhatIsAt(const std::string& database) {
+    for (int number = 1; number <= 100; ++number) {
+        const std::string name = database + ".restauracao-falhou" +
+                                 (number == 1 ? std::string() : '.' + std::to_string(number));
+        const platform::SystemError error = platform::moveFileNoReplace(database, name);
+        if (!error)
+            return name;
+        if (platform::kindOf(error) != platform::ErrorKind::AlreadyExists)
+            return std::nullopt;
+    }
     return std::nullopt;
 }
 
@@ -196,13 +232,19 @@ std::string defaultSetAsidePath(const std::string& result) {
 
 int restoreBackup(const Options& options, const std::string& backup, const std::string& database,
                   std::ostream& out) {
-    Run run{options, out, {}};
+    Run run{options, out, {}, setAsidePathFor(options, database)};
     const std::string target = database + ".resgate-tmp";
-    const std::string setAside =
-        options.setAside.empty() ? defaultSetAsidePath(database) : options.setAside;
+    const std::string& setAside = run.setAside;
     WorkFiles work(database + ".resgate-trabalho");
     if (!platform::fileExists(backup))
         return run.refuse("o backup " + backup + " não existe");
+    std::optional<std::string> failedRestore;
+    if (options.moveAsideExisting && taken(database)) {
+        if (!(failedRestore = moveAsideWhatIsAt(database)))
+            return run.refuse("o arquivo em " + database + " não pôde ser afastado");
+        out << "O que o gbak deixou em " << database << " foi afastado para " << *failedRestore
+            << ".\n";
+    }
     std::vector<std::string> mustNotExist{database, target, work.inFolder(""), setAside};
     if (!options.report.empty())
         mustNotExist.push_back(options.report);
@@ -259,14 +301,16 @@ int restoreBackup(const Options& options, const std::string& backup, const std::
     work.keep(target);
     if (run.load.setAsideMade)
         keepOnDisk(setAside, work);
+    // The unfinished restore this run moved aside is of no use once this one is made.
+    if (failedRestore)
+        platform::deleteFile(*failedRestore);
     return run.finish(database, setAside);
 }
 
 int backupDatabase(const Options& options, const std::string& database, const std::string& backup,
                    std::ostream& out) {
-    Run run{options, out, {}};
-    const std::string setAside =
-        options.setAside.empty() ? defaultSetAsidePath(backup) : options.setAside;
+    Run run{options, out, {}, setAsidePathFor(options, backup)};
+    const std::string& setAside = run.setAside;
     WorkFiles work(backup + ".resgate-trabalho");
     if (!platform::fileExists(database))
         return run.refuse("o banco " + database + " não existe");
@@ -355,6 +399,8 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out)
                 out << "Tamanho de página inválido: " << n << "\n" << usage;
                 return refused;
             }
+        } else if (a == "-afasta-existente" && arguments[0] == "restaurar") {
+            options.moveAsideExisting = true;
         } else if (a == "-separadas" && hasValue) {
             options.setAside = arguments[++i];
         } else if (a == "-relatorio" && hasValue) {

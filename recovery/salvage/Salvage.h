@@ -21,6 +21,8 @@ struct Options {
     int pageSize = 0;     // 0: the backup's
     std::string setAside; // empty: beside the result, named for it
     std::string report;   // empty: none
+    // restaurar: what is at <banco> (an unfinished gbak -R) goes aside first, not refused.
+    bool moveAsideExisting = false;
 };
 
 // restaurar: <Backup.gbk> <banco>, when gbak -R of the backup failed.
@@ -34,7 +36,8 @@ int backupDatabase(const Options& options, const std::string& database, const st
 // the ToolPassword of the environment.
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out);
 
-// <folder>/<name without its extension>.linhas-separadas.fdb
+// <folder>/<name without its extension>.linhas-separadas.fdb; a run takes .2.fdb, .3.fdb... when
+// that one exists, unless -separadas names the file.
 std::string defaultSetAsidePath(const std::string& result);
 
 } // namespace salvage

@@ -47,7 +47,9 @@ TEST_CASE("the script of each step, byte for byte") {
         "gfix.exe -mend -I" +
             cred + db + "\r\n" + check + successBlock +
             "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente\r\npause\r\n" +
-            failureBlock(2),
+            failureBlock(
+                2,
+                "Echo Mesmo assim, execute \"PASSO 3\": ele copia o que ainda puder ser lido.\r\n"),
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
         "gbak.exe -G -V -Y ARQUIVO.LOG -B" +
@@ -68,7 +70,7 @@ TEST_CASE("the script of each step, byte for byte") {
 
 TEST_CASE("line counts") {
     CHECK(commandScriptLines(1, "root", "x").size() == 27);
-    CHECK(commandScriptLines(2, "root", "x").size() == 18);
+    CHECK(commandScriptLines(2, "root", "x").size() == 19);
     CHECK(commandScriptLines(3, "root", "x").size() == 20);
     CHECK(commandScriptLines(4, "root", "x").size() == 21);
 }
@@ -85,6 +87,62 @@ TEST_CASE("the restore's page size and the success token are all that vary") {
     lines.at(2) = plain.at(2);
     lines.at(8) = plain.at(8);
     CHECK(lines == plain);
+}
+
+// The follower runs the tool, and the salvage runs only where gbak failed; it is the step's
+// failure from 2 up and when negative, and the success path is the same for both.
+TEST_CASE("Passo 3 and Passo 4 with the helpers") {
+    ScriptDetails details;
+    details.helpers = {helperCommand("/p/acompanhar", ""), helperCommand("/p/x.exe", "/resgate")};
+    const std::string db = "\"/dados/EMPRESA.GDB\"";
+    const std::string salvageCheck =
+        "if errorlevel 2 goto falha\r\nif not errorlevel 0 goto falha\r\n";
+    const std::string toSalvage = "if errorlevel 1 goto segunda_chance\r\n"
+                                  "if not errorlevel 0 goto segunda_chance\r\n"
+                                  "goto depois_da_segunda_chance\r\n"
+                                  ":segunda_chance\r\n";
+    const std::string expected3 =
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
+        "\"/p/acompanhar\" --lidos " +
+        db + " --log ARQUIVO.LOG -- gbak.exe -G -V -Y ARQUIVO.LOG -B" + cred + db +
+        " Backup.gbk\r\n" + toSalvage +
+        "type ARQUIVO.LOG\r\nEcho.\r\n"
+        "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que ainda "
+        "pode ser lido...\r\n"
+        "\"/p/x.exe\" /resgate backup -user root -relatorio RESGATE3.TXT " +
+        db + " Backup.gbk\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + successBlock +
+        "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3);
+    CHECK(joined(commandScriptLines(3, "root", "/dados/EMPRESA.GDB", details)) == expected3);
+    const std::string expected4 =
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
+        "\"/p/acompanhar\" --gravados " +
+        db + " -- gbak.exe -R -V -P 4096" + cred + "Backup.gbk " + db + "\r\n" + toSalvage +
+        "Echo.\r\n"
+        "Echo O gbak nao conseguiu restaurar a base inteira. Restaurando de novo: as linhas que "
+        "a base recusar ficam guardadas a parte...\r\n"
+        "\"/p/x.exe\" /resgate restaurar -user root -pagesize 4096 -afasta-existente -relatorio "
+        "RESGATE4.TXT Backup.gbk " +
+        db + "\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + "gfix.exe -L" + cred + db +
+        "\r\n" + check + successBlock + "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4);
+    CHECK(joined(commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details)) == expected4);
+    // The other steps have nothing for them.
+    for (int step : {1, 2})
+        CHECK(commandScriptLines(step, "root", "x", details) ==
+              commandScriptLines(step, "root", "x"));
+}
+
+TEST_CASE("a helper's path in the script") {
+    CHECK(helperCommand("/p/50%x/corrigex", "") == "\"/p/50%%x/corrigex\"");
+    CHECK(helperCommand("/p/{database}/corrigex", "/a") == "\"/p/{database}/corrigex\" /a");
+    CHECK(helperCommand("/p/a\"b", "/a").empty());
+    CHECK(helperCommand("", "/a").empty());
+    ScriptDetails details;
+    details.helpers.follower = helperCommand("/p/{database}/f", "");
+    CHECK(commandScriptLines(3, "root", "/d/x.gdb", details)
+              .at(2)
+              .rfind("\"/p/{database}/f\" --lidos \"/d/x.gdb\"", 0) == 0);
 }
 
 // The path is quoted as one argument, in the script's bytes, and '%' cannot expand. The bytes

@@ -160,6 +160,22 @@ TEST_CASE("a script is never written through a symbolic link") {
     CHECK(dir.read("comand.bat") == "@Echo off\r\n");
 }
 
+TEST_CASE("a new file is made only where nothing is") {
+    TempFolder dir;
+    CHECK_FALSE(platform::writeNewFile(dir.filePath("relatorio.txt"), "novo\r\n"));
+    CHECK(dir.read("relatorio.txt") == "novo\r\n");
+    const platform::SystemError again = platform::writeNewFile(dir.filePath("relatorio.txt"), "x");
+    CHECK(platform::kindOf(again) == platform::ErrorKind::AlreadyExists);
+    CHECK(dir.read("relatorio.txt") == "novo\r\n");
+    TempFolder elsewhere;
+    REQUIRE(elsewhere.write("EMPRESA.GDB", "the database"));
+    if (testsupport::skippedWithoutLink(testsupport::makeSymbolicLink(
+            elsewhere.filePath("EMPRESA.GDB"), dir.filePath("link.txt"))))
+        return;
+    CHECK(platform::writeNewFile(dir.filePath("link.txt"), "x"));
+    CHECK(elsewhere.read("EMPRESA.GDB") == "the database");
+}
+
 TEST_CASE("a file's identity changes with its contents, and names the file") {
     TempFolder dir;
     REQUIRE(dir.write("EMPRESA.GDB", "the database"));

@@ -69,6 +69,10 @@ private slots:
                 QVERIFY(operatorRun.answer(QStringLiteral("Corrigexbase"))); // the analysis
         }
         QVERIFY(operatorRun.clickStep(5));
+        if (damagedPages > 0) {
+            QVERIFY(operatorRun.answer(QStringLiteral("Corrigexbase"))); // what the damage cost
+            QVERIFY(QFile::exists(database + QStringLiteral(".relatorio-do-reparo.txt")));
+        }
         QVERIFY(operatorRun.answer(QStringLiteral("Corrigexbase")));
         // One box only: a failed Passo 5 has more to tell.
         QTest::qWait(300);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandScript.h"
 #include "ConsoleLauncher.h"
 #include "Files.h"
 #include "RecordingWindow.h"
@@ -29,6 +30,8 @@ struct RepairRig {
                 .start(script, folder, bound);
         }
         void useToolPassword(const std::string& password) override { toolPassword = password; }
+        HelperPrograms helpers;
+        HelperPrograms helperPrograms() const override { return helpers; }
     };
 
     testsupport::WorkingFolder folder;
@@ -41,6 +44,12 @@ struct RepairRig {
 
     // gbak.exe and gfix.exe in the working folder: the stand-ins of StandInTools.h.
     void useStandInTools();
+
+    // The follower and the salvage program as the Linux program finds them, beside the console.
+    void useHelperPrograms() {
+        consoles.helpers = {helperCommand(CORRIGEX_BIN_DIR "/corrigex-acompanhar", ""),
+                            helperCommand(CORRIGEX_BIN_DIR "/corrigex-resgate", "")};
+    }
 
     // Runs a step and lets its console finish.
     void runStepToEnd(int step) {

@@ -305,9 +305,13 @@ private slots:
             messages::restoredHasFewerRows("ORDERS: 100 de " + std::to_string(*orders), temp);
         QCOMPARE(rig.window.asked, Texts{messages::keepRestoredAnyway});
         if (keepRestored) {
-            QCOMPARE(rig.window.told,
-                     Texts({shortfall, messages::originalKeptAt(database + ".original"),
-                            messages::stepsDone}));
+            // What is missing is told again, and kept, in the report.
+            QCOMPARE(rig.window.told.size(), std::size_t(4));
+            QCOMPARE(Texts(rig.window.told.begin(), rig.window.told.begin() + 2),
+                     Texts({shortfall, messages::originalKeptAt(database + ".original")}));
+            QVERIFY(rig.window.told.at(2).find("ORDERS: " + std::to_string(*orders) + ", 100, 0, " +
+                                               std::to_string(*orders - 100)) != std::string::npos);
+            QCOMPARE(rig.window.told.back(), messages::stepsDone);
             QCOMPARE(fb::countRows(qt(database), "ORDERS"), std::optional<qint64>(100));
             QCOMPARE(digest(database + ".original"), named);
         } else {

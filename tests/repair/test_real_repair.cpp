@@ -34,15 +34,63 @@ private slots:
         }
         rig.repair.runStep(5);
 
-        // gfix's English summary, told in Portuguese once Passo 1's console ended.
-        QCOMPARE(rig.window.told,
-                 std::vector<std::string>(
-                     {messages::analysisFoundDamage("3 páginas de dados"), messages::stepsDone}));
+        // gfix's English summary, told in Portuguese once Passo 1's console ended, and at the
+        // end what the damage cost, kept beside the database too.
+        QCOMPARE(rig.window.told.size(), std::size_t(3));
+        QCOMPARE(rig.window.told.front(), messages::analysisFoundDamage("3 páginas de dados"));
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        const QString report = QString::fromStdString(rig.window.told.at(1));
+        QVERIFY2(report.contains("encontrou: 3 páginas de dados") &&
+                     report.contains("Nenhuma das linhas") &&
+                     report.contains("EMPRESA.GDB.relatorio-do-reparo.txt"),
+                 qPrintable(report));
+        QVERIFY(rig.folder.read("EMPRESA.GDB.relatorio-do-reparo.txt").find("\r\n  ORDERS: ") !=
+                std::string::npos);
         QVERIFY(fb::opens(database));
         QCOMPARE(fb::totalRows(database), direct.totalRows);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
         QVERIFY(rig.folder.exists("Backup.gbk"));
         QVERIFY(rig.folder.exists("ARQUIVO.LOG"));
+    }
+
+    // A lost page of customers: the restore stops at the orders whose customer is gone. The
+    // salvage restores every other row with the constraints in force, keeps those orders
+    // aside, and Passo 5 keeps the restore and says where they are.
+    void ordersOfALostCustomerAreKeptAside() {
+        QTemporaryDir store;
+        const QString transcript = store.filePath(QStringLiteral("transcript.txt"));
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
+        RepairRig rig;
+        rig.useHelperPrograms();
+        const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
+        QVERIFY(fb::createDatabase(database, 20000));
+        QCOMPARE(fb::damageDataPages(database, 1, QStringLiteral("CUSTOMERS")).size(), 1);
+        rig.window.path = std_(database);
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {true};
+        for (int step = 1; step <= 4; ++step)
+            rig.runStepToEnd(step);
+        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
+        const QString restoreRun = QString::fromStdString(testsupport::readFile(std_(transcript)));
+        QVERIFY2(restoreRun.contains("FOREIGN KEY") && restoreRun.contains("Restaurando de novo"),
+                 qPrintable(restoreRun));
+        const std::optional<qint64> ordersBefore =
+            fb::countRows(qt(rig.folder.filePath("Temp.gdb")), QStringLiteral("ORDERS"));
+        rig.repair.runStep(5);
+
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        const std::string report = rig.window.told.at(rig.window.told.size() - 2);
+        QVERIFY2(report.find("linhas não entraram nas tabelas") != std::string::npos,
+                 report.c_str());
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+        QVERIFY(rig.folder.exists("EMPRESA.linhas-separadas.fdb"));
+        const std::optional<qint64> orders = fb::countRows(database, QStringLiteral("ORDERS"));
+        const std::optional<qint64> aside = fb::countRows(
+            qt(rig.folder.filePath("EMPRESA.linhas-separadas.fdb")), QStringLiteral("ORDERS"));
+        QVERIFY(orders && aside && *aside > 0);
+        if (ordersBefore)
+            QCOMPARE(*orders + *aside, *ordersBefore);
+        QVERIFY(report.find("ORDERS: ") != std::string::npos);
     }
 };
 

@@ -129,7 +129,8 @@ private slots:
         const QString shown = QString::fromUtf8(readTranscript());
         QVERIFY2(shown.contains(notRecognized("gfix.exe")), qPrintable(shown));
         QVERIFY2(shown.contains(notRecognized("gbak.exe")), qPrintable(shown));
-        QCOMPARE(rig.window.told, Texts{messages::backupNotCompleted});
+        // A failed mend does not end the repair; a failed backup does.
+        QCOMPARE(rig.window.told, (Texts{messages::mendFailedGoOn, messages::backupNotCompleted}));
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
     }

@@ -121,6 +121,16 @@ loginCheckRecord() {
 # What Passo 1's analysis found, told once its console ended; by default, no damage.
 noDamage='A análise do PASSO 1 não encontrou danos na base de dados. Os próximos passos refazem a base a partir de um backup especial, o que reorganiza seus dados e índices.'
 analysisBox() { tellBox "${1:-$noDamage}"; }
+# Passo 5's report of what the repair cost, answered with OK: its first line names the database.
+reportBox() {
+    local id box
+    id=$(waitForWindow Corrigexbase)
+    box=$(probe box Corrigexbase)
+    [ "$(valueOf text "$box")" = "Relatório do reparo de \"$1\"" ] ||
+        fail "expected the report of \"$1\", the box says \"$(valueOf text "$box")\""
+    keys "$id" Return
+    waitUntilWindowGone "$id" Corrigexbase
+}
 # No box is open (wine takes a moment to show the next one).
 expectNoBox() {
     sleep 0.5

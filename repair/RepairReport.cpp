@@ -1,0 +1,80 @@
+#include "RepairReport.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+std::string rows(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " linha" : " linhas");
+}
+
+} // namespace
+
+std::map<std::string, std::uint64_t> rowsKeptAside(const std::optional<SalvageReport>& backup,
+                                                   const std::optional<SalvageReport>& restore) {
+    std::map<std::string, std::uint64_t> aside;
+    for (const auto* report : {&backup, &restore}) {
+        if (*report)
+            for (const SalvagedTable& table : (*report)->tables)
+                aside[table.name] += table.setAside;
+    }
+    return aside;
+}
+
+bool repairHadCost(const RepairFacts& facts) {
+    const bool fewer = std::any_of(facts.tables.begin(), facts.tables.end(),
+                                   [](const TableShortfall& t) { return t.restored < t.original; });
+    return !facts.damage.empty() || facts.backupSalvage || facts.restoreSalvage || fewer;
+}
+
+std::string repairReportText(const RepairFacts& facts) {
+    std::string text = "Relatório do reparo de \"" + facts.database + "\"\n\n";
+    text += facts.damage.empty()
+                ? "A análise do PASSO 1 não encontrou danos.\n"
+                : "A análise do PASSO 1 encontrou: " + damageList(facts.damage) + ".\n";
+    if (facts.backupSalvage)
+        text += "O gbak não conseguiu terminar o backup do PASSO 3: as linhas foram lidas tabela "
+                "por tabela, das próprias páginas da base, e copiadas para uma base nova.\n";
+    if (facts.restoreSalvage)
+        text += "O gbak não conseguiu restaurar a base inteira no PASSO 4: ela foi restaurada de "
+                "novo, e as linhas que a estrutura da base recusou foram guardadas à parte.\n";
+
+    const std::map<std::string, std::uint64_t> aside =
+        rowsKeptAside(facts.backupSalvage, facts.restoreSalvage);
+    std::uint64_t lostTotal = 0;
+    std::uint64_t asideTotal = 0;
+    text += "\nPor tabela (linhas na original, na base restaurada, guardadas à parte, perdidas):"
+            "\n";
+    for (const TableShortfall& table : facts.tables) {
+        const auto found = aside.find(table.table);
+        const std::uint64_t keptAside = found == aside.end() ? 0 : found->second;
+        const std::uint64_t accounted = table.restored + keptAside;
+        const std::uint64_t lost = accounted < table.original ? table.original - accounted : 0;
+        lostTotal += lost;
+        asideTotal += keptAside;
+        text += "  " + table.table + ": " + std::to_string(table.original) + ", " +
+                std::to_string(table.restored) + ", " + std::to_string(keptAside) + ", " +
+                std::to_string(lost) + "\n";
+    }
+    text += "\n";
+    if (asideTotal > 0) {
+        std::string where;
+        for (const auto* report : {&facts.restoreSalvage, &facts.backupSalvage}) {
+            if (*report && !(*report)->setAsideFile.empty() && where.empty())
+                where = (*report)->setAsideFile;
+        }
+        text += rows(asideTotal) +
+                " não entraram nas tabelas porque a base as recusa (por exemplo, itens cujo "
+                "pedido se perdeu, ou valores repetidos onde a base exige um só); estão guardadas, "
+                "inteiras, com o motivo de cada uma" +
+                (where.empty() ? std::string(".") : ", em \"" + where + "\".") + "\n";
+    }
+    text += lostTotal == 0
+                ? "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n"
+                : rows(lostTotal) +
+                      " que as páginas da original ainda guardavam não puderam ser recuperadas.\n";
+    if (!facts.damage.empty())
+        text += "O que estava nas partes danificadas da base não pode ser lido por nenhum meio.\n";
+    return text;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the salvage program wrote of one table: the rows it read, those the new database took,
+// those it kept aside, and why.
+struct SalvagedTable {
+    std::string name;
+    std::uint64_t read = 0;
+    std::uint64_t loaded = 0;
+    std::uint64_t setAside = 0;
+    std::string reasons;
+};
+
+struct SalvageReport {
+    std::vector<SalvagedTable> tables;
+    std::string setAsideFile; // where the rows kept aside are, when any are
+    std::string result;       // "completo", "incompleto" or "falhou"
+};
+
+// The report's tab-separated lines; none when the text holds no result line.
+std::optional<SalvageReport> parseSalvageReport(const std::string& text);

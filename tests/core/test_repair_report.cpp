@@ -1,0 +1,44 @@
+#include "RepairReport.h"
+
+#include <doctest/doctest.h>
+
+TEST_CASE("the salvage program's report, line by line") {
+    const std::optional<SalvageReport> report =
+        parseSalvageReport("tabela\tORDERS\t500\t480\t20\tchave estrangeira\r\n"
+                           "tabela\tBROKEN\tmuitas\t1\t0\t\n"
+                           "tabela\tITEMS\t7\t7\t0\n"
+                           "separadas\t/d/EMPRESA.linhas-separadas.fdb\n"
+                           "resultado\tincompleto\n");
+    REQUIRE(report);
+    REQUIRE(report->tables.size() == 2); // a count that is not one is not trusted
+    CHECK(report->tables[0].name == "ORDERS");
+    CHECK(report->tables[0].setAside == 20);
+    CHECK(report->tables[0].reasons == "chave estrangeira");
+    CHECK(report->tables[1].name == "ITEMS");
+    CHECK(report->setAsideFile == "/d/EMPRESA.linhas-separadas.fdb");
+    CHECK(report->result == "incompleto");
+    // Cut before its end: the program did not finish it.
+    CHECK(!parseSalvageReport("tabela\tORDERS\t500\t480\t20\tx\n"));
+}
+
+TEST_CASE("what the repair cost, table by table") {
+    RepairFacts facts;
+    facts.database = "/d/EMPRESA.GDB";
+    facts.tables = {{"ITEMS", 100, 90}, {"ORDERS", 50, 50}};
+    CHECK(repairHadCost(facts)); // fewer rows, even with nothing else to tell
+    facts.restoreSalvage = SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x"};
+    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, ""}}, "", "x"};
+    const std::string text = repairReportText(facts);
+    CHECK(text.find("  ITEMS: 100, 90, 10, 0\n") != std::string::npos);
+    CHECK(text.find("  ORDERS: 50, 50, 0, 0\n") != std::string::npos);
+    CHECK(text.find("10 linhas não entraram") != std::string::npos);
+    CHECK(text.find("\"/d/sep.fdb\"") != std::string::npos);
+    CHECK(text.find("Nenhuma das linhas") != std::string::npos);
+    CHECK(rowsKeptAside(facts.backupSalvage, facts.restoreSalvage).at("ITEMS") == 10);
+
+    RepairFacts clean;
+    clean.tables = {{"ORDERS", 50, 50}};
+    CHECK(!repairHadCost(clean));
+    clean.tables = {{"ORDERS", 50, 45}};
+    CHECK(repairReportText(clean).find("5 linhas que as páginas") != std::string::npos);
+}
