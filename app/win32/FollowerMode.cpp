@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// A windowed program has no console of its own: it writes in the script's, and the tool it
-// runs inherits that console. Output a script redirected to a file stays where it was sent.
+// The tool the follower runs inherits that console too. Output a script redirected to a file
+// stays where it was sent.
 void useParentConsole() {
     AttachConsole(ATTACH_PARENT_PROCESS);
     const auto missing = [](DWORD which) {
@@ -33,8 +31,6 @@ void useParentConsole() {
     if (missing(STD_ERROR_HANDLE))
         SetStdHandle(STD_ERROR_HANDLE, console);
 }
-
-} // namespace
 
 std::optional<DWORD> runAsFollower() {
     int count = 0;

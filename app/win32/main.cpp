@@ -8,6 +8,7 @@
 #include "Process.h"
 #include "ProgramStart.h"
 #include "Salvage.h"
+#include "StandardOutput.h"
 #include "TForm1.h"
 #include "ToolFolders.h"
 #include "ToolSettings.h"
@@ -54,12 +55,10 @@ int runMessageLoop(HWND window) {
     return static_cast<int>(message.wParam);
 }
 
-// The parent console's output, line by line: UTF-16 to a console, UTF-8 bytes to a file or a
-// pipe it was redirected to.
-class ConsoleOutput : public std::streambuf {
+// Standard output line by line, as the console or the file a script sent it to shows it.
+class LineOutput : public std::streambuf {
 public:
-    explicit ConsoleOutput(HANDLE handle) : handle_(handle) {}
-    ~ConsoleOutput() override { sync(); }
+    ~LineOutput() override { sync(); }
 
 protected:
     int_type overflow(int_type c) override {
@@ -71,31 +70,21 @@ protected:
         return c;
     }
     int sync() override {
-        if (line_.empty() || handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE)
-            return 0;
-        DWORD written = 0;
-        DWORD mode = 0;
-        if (GetConsoleMode(handle_, &mode)) {
-            const std::wstring text =
-                platform::wide::fromUtf8(line_).value_or(std::wstring(line_.begin(), line_.end()));
-            WriteConsoleW(handle_, text.data(), DWORD(text.size()), &written, nullptr);
-        } else {
-            WriteFile(handle_, line_.data(), DWORD(line_.size()), &written, nullptr);
-        }
+        if (!line_.empty())
+            platform::writeToStandardOutput(line_);
         line_.clear();
         return 0;
     }
 
 private:
-    HANDLE handle_;
     std::string line_;
 };
 
 // CorrigexBase.exe /resgate restaurar|backup ...: the second chance after a failed gbak, in the
 // console it was started from; no window.
 int runSalvage(int argc, wchar_t** argv) {
-    AttachConsole(ATTACH_PARENT_PROCESS);
-    ConsoleOutput buffer(GetStdHandle(STD_OUTPUT_HANDLE));
+    useParentConsole();
+    LineOutput buffer;
     std::ostream out(&buffer);
     std::vector<std::string> arguments;
     for (int i = 2; i < argc; ++i)

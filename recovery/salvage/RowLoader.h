@@ -19,7 +19,8 @@ struct TableTally {
     std::uint64_t setAside = 0;   // refused by the target, kept in the set-aside database
     std::uint64_t lost = 0;       // refused by the set-aside database too
     std::uint64_t unreadable = 0; // records the page reader could not read
-    // Values with no exact literal: arrays, infinities and NaNs as NULL, an unknown zone's as UTC.
+    // Values not loaded exactly: arrays, infinities and NaNs as NULL, an unknown zone's time as
+    // UTC, a blob with pages lost as what was read of it.
     std::uint64_t inexact = 0;
     std::uint64_t afterParents = 0; // loaded on a later pass, once their parent rows were in
     std::map<std::string, std::uint64_t> reasons; // why rows were refused, and how many

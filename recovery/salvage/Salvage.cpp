@@ -96,8 +96,8 @@ struct Run {
                 reasons += (reasons.empty() ? "" : "; ") + std::string("registros ilegíveis: ") +
                            std::to_string(t.unreadable);
             if (t.inexact)
-                reasons += (reasons.empty() ? "" : "; ") +
-                           std::string("valores sem literal exato: ") + std::to_string(t.inexact);
+                reasons += (reasons.empty() ? "" : "; ") + std::string("valores não exatos: ") +
+                           std::to_string(t.inexact);
             if (t.lost)
                 reasons += (reasons.empty() ? "" : "; ") +
                            std::string("recusadas também pelo banco das separadas: ") +
@@ -133,8 +133,8 @@ struct Run {
                     << " carregadas numa nova passagem, depois das linhas de que dependem";
             if (t.inexact)
                 out << "\n      " << t.inexact
-                    << " valores sem literal exato (ARRAY, infinito ou NaN gravados como NULL;"
-                       " hora de fuso desconhecido gravada em UTC)";
+                    << " valores não exatos (ARRAY, infinito ou NaN gravados como NULL; hora de"
+                       " fuso desconhecido em UTC; blob incompleto com o que foi lido)";
             for (const std::string& note : t.notes)
                 out << "\n      " << note;
             out << "\n";

@@ -203,8 +203,11 @@ std::optional<std::string> sqlLiteral(const recovery::FieldValue& v,
                 bytes.pop_back();
         return textLiteral(bytes);
     }
-    if (const auto* b = std::get_if<value::Blob>(&v))
+    if (const auto* b = std::get_if<value::Blob>(&v)) {
+        if (!b->complete)
+            *problem = "blob com páginas perdidas: gravado o que foi lido";
         return blobLiteral(b->bytes, b->subType);
+    }
     if (const auto* o = std::get_if<value::Opaque>(&v)) {
         if (field.type == DataType::DecFloat16 || field.type == DataType::DecFloat34) {
             if (const std::optional<std::string> text = decFloatText(o->bytes))

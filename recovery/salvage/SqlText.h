@@ -23,7 +23,8 @@ std::string hexLiteral(const std::string& bytes);
 using TimeZoneNames = std::map<std::uint16_t, std::string>;
 
 // The exact literal of a value for a column stored as `field`; none when it has no literal
-// (arrays, infinities and NaNs), with why in *problem. A named zone
+// (arrays, infinities and NaNs), with why in *problem; *problem is also set for a blob with
+// pages lost, written as what was read of it. A named zone
 // missing from `zones` is written as UTC, with *problem set.
 std::optional<std::string> sqlLiteral(const recovery::FieldValue& value,
                                       const recovery::FieldDescriptor& field,

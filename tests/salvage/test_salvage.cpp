@@ -268,10 +268,17 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
         REQUIRE(shell("gbak -R -I -N " + quoted(backup) + " " + quoted(expected)).status == 0);
 
         const std::string target = folder.filePath("Banco.fdb");
-        const std::string setAside = folder.filePath("Banco.linhas-separadas.fdb");
+        // An earlier repair's set-aside file stays; this run takes the next name.
+        const bool earlier = c.business && *c.reason;
+        if (earlier)
+            REQUIRE(folder.write("Banco.linhas-separadas.fdb", "earlier"));
+        const std::string setAside = folder.filePath(earlier ? "Banco.linhas-separadas.2.fdb"
+                                                             : "Banco.linhas-separadas.fdb");
         const std::string report = folder.filePath("relatorio.txt");
         const Shell run = resgate("restaurar -user SYSDBA -relatorio " + quoted(report) + " " +
                                   quoted(backup) + " " + quoted(target));
+        if (earlier)
+            CHECK(folder.read("Banco.linhas-separadas.fdb") == "earlier");
         INFO(run.output);
         CHECK(run.status == (*c.reason ? 1 : 0));
         if (c.business && !*c.reason)
@@ -310,6 +317,8 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
         const std::string text = testsupport::readFile(report);
         CHECK(text.find("\nresultado\t" + std::string(*c.reason ? "incompleto" : "completo") +
                         "\n") != std::string::npos);
+        CHECK((text.find("\nseparadas\t" + setAside + "\n") != std::string::npos) ==
+              (*c.reason != 0));
         if (c.business) {
             CHECK(isqlValue(target, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE"
                                     " RDB$CONSTRAINT_TYPE IN ('FOREIGN KEY', 'UNIQUE',"
@@ -339,25 +348,29 @@ TEST_CASE("restaurar refuses a target, set-aside or report file that exists, wri
     REQUIRE(businessDatabase(*fb3, original).empty());
     const std::string backup = folder.filePath("Backup.gbk");
     REQUIRE(shell("gbak -B " + quoted(original) + " " + quoted(backup)).status == 0);
+    const std::string options = "-separadas " + quoted(folder.filePath("separadas.fdb")) +
+                                " -relatorio " + quoted(folder.filePath("relatorio.txt"));
     for (const char* existing : {"Banco.fdb", "separadas.fdb", "relatorio.txt"}) {
         CAPTURE(existing);
         REQUIRE(folder.write(existing, "keep"));
         const std::set<std::string> before = listing(folder.path());
-        const Shell run = resgate("restaurar -user SYSDBA -separadas " +
-                                  quoted(folder.filePath("separadas.fdb")) + " -relatorio " +
-                                  quoted(folder.filePath("relatorio.txt")) + " " + quoted(backup) +
-                                  " " + quoted(folder.filePath("Banco.fdb")));
+        const Shell run = resgate("restaurar -user SYSDBA " + options + " " + quoted(backup) + " " +
+                                  quoted(folder.filePath("Banco.fdb")));
         CHECK(run.status == 2);
         CHECK(listing(folder.path()) == before);
         CHECK(folder.read(existing) == "keep");
         REQUIRE(std::remove(folder.filePath(existing).c_str()) == 0);
     }
-    // The set-aside file an earlier repair left under the default name stays as it is.
-    REQUIRE(folder.write("Banco.linhas-separadas.fdb", "keep"));
-    CHECK(resgate("restaurar -user SYSDBA " + quoted(backup) + " " +
-                  quoted(folder.filePath("Banco.fdb")))
-              .status == 0);
-    CHECK(folder.read("Banco.linhas-separadas.fdb") == "keep");
+    // What an unfinished gbak -R left goes aside when asked, and once the database is made,
+    // away.
+    REQUIRE(folder.write("Banco.fdb", "unfinished"));
+    const Shell aside = resgate("restaurar -user SYSDBA -afasta-existente " + quoted(backup) + " " +
+                                quoted(folder.filePath("Banco.fdb")));
+    INFO(aside.output);
+    CHECK(aside.status == 0);
+    CHECK(rowsOf(folder.filePath("Banco.fdb"), "ORDERS") == rowsOf(original, "ORDERS"));
+    for (const std::string& name : listing(folder.path()))
+        CHECK(name.find("Banco.fdb.") == std::string::npos);
     REQUIRE(std::remove(folder.filePath("Banco.fdb").c_str()) == 0);
     CHECK(resgate("restaurar -user SYSDBA " + quoted(backup)).status == 2);
     CHECK(resgate("restaurar " + quoted(backup) + " " + quoted(folder.filePath("Banco.fdb")))

@@ -1,5 +1,5 @@
-// A go-between for tests under wine: built as gfix.exe and gbak.exe, it runs Debian's Linux
-// gfix/gbak (chosen by its own name) so that a batch script run by Windows' cmd can use them.
+// A go-between for tests under wine: built as gfix.exe, gbak.exe and isql.exe, it runs Debian's
+// Linux gfix/gbak/isql-fb (chosen by its own name) so that a batch script run by Windows' cmd can use them.
 // cmd neither waits for a Linux program nor sees its status, so this program starts Z:\bin\sh,
 // which runs the tool with its output and $? sent to two temporary files; it prints the output
 // as it grows and exits with the tool's status once the status file appears.
@@ -166,7 +166,9 @@ int wmain(int argc, wchar_t* argv[]) {
     const std::wstring statusPath = std::wstring(outPath) + L".status";
     const std::wstring unixOut = unixPath(outPath);
 
-    SetEnvironmentVariableW(L"CORRIGEX_BRIDGE_TOOL", (toolDir + L"/" + programName()).c_str());
+    // Debian names its isql isql-fb.
+    const std::wstring tool = programName() == L"isql" && !dirSet ? L"isql-fb" : programName();
+    SetEnvironmentVariableW(L"CORRIGEX_BRIDGE_TOOL", (toolDir + L"/" + tool).c_str());
     SetEnvironmentVariableW(L"CORRIGEX_BRIDGE_CWD", unixCwd.c_str());
     SetEnvironmentVariableW(L"CORRIGEX_BRIDGE_OUT", unixOut.c_str());
     SetEnvironmentVariableW(L"CORRIGEX_BRIDGE_STATUS", (unixOut + L".status").c_str());
