@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "SqlText.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -75,7 +76,7 @@ std::string joinedNames(const std::vector<std::string>& names) {
 std::map<std::uint64_t, std::string> linesOf(const std::string& path,
                                              const std::set<std::uint64_t>& numbers) {
     std::map<std::uint64_t, std::string> lines;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     std::string line;
     std::uint64_t number = 0;
     auto wanted = numbers.begin();
@@ -91,7 +92,9 @@ std::map<std::uint64_t, std::string> linesOf(const std::string& path,
 // A script of statements, one a line, and what each line holds.
 class Script {
 public:
-    explicit Script(const std::string& path) : path_(path), out_(path, std::ios::binary) {
+    // UTF-8 paths: Windows opens them by their wide name.
+    explicit Script(const std::string& path)
+        : path_(path), out_(std::filesystem::u8path(path), std::ios::binary) {
         add("SET HEADING OFF;", nullptr);
     }
     bool good() const { return bool(out_); }

@@ -1,8 +1,8 @@
 // A go-between for tests under wine: built as gfix.exe, gbak.exe and isql.exe, it runs Debian's
-// Linux gfix/gbak/isql-fb (chosen by its own name) so that a batch script run by Windows' cmd can use them.
-// cmd neither waits for a Linux program nor sees its status, so this program starts Z:\bin\sh,
-// which runs the tool with its output and $? sent to two temporary files; it prints the output
-// as it grows and exits with the tool's status once the status file appears.
+// Linux gfix/gbak/isql-fb (chosen by its own name) so that a batch script run by Windows' cmd can
+// use them. cmd neither waits for a Linux program nor sees its status, so this program starts
+// Z:\bin\sh, which runs the tool with its output and $? sent to two temporary files; it prints the
+// output as it grows and exits with the tool's status once the status file appears.
 //
 // Each argument that is a Windows absolute path (X:\... or X:/...) becomes a Linux path; the
 // shell first changes to the Linux path of the working folder, so relative names such as
