@@ -7,21 +7,16 @@
 #include "Messages.h"
 #include "Process.h"
 #include "ProgramStart.h"
-#include "Salvage.h"
-#include "StandardOutput.h"
+#include "SalvageMode.h"
 #include "TForm1.h"
 #include "ToolFolders.h"
 #include "ToolSettings.h"
-#include "win32/WideText.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
-#include <shellapi.h>
 
-#include <ostream>
-#include <streambuf>
-#include <vector>
+#include <optional>
 
 namespace {
 
@@ -55,62 +50,14 @@ int runMessageLoop(HWND window) {
     return static_cast<int>(message.wParam);
 }
 
-// Standard output line by line, as the console or the file a script sent it to shows it.
-class LineOutput : public std::streambuf {
-public:
-    ~LineOutput() override { sync(); }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof())
-            return traits_type::not_eof(c);
-        line_ += char(c);
-        if (c == '\n')
-            sync();
-        return c;
-    }
-    int sync() override {
-        if (!line_.empty())
-            platform::writeToStandardOutput(line_);
-        line_.clear();
-        return 0;
-    }
-
-private:
-    std::string line_;
-};
-
-// CorrigexBase.exe /resgate restaurar|backup ...: the second chance after a failed gbak, in the
-// console it was started from; no window.
-int runSalvage(int argc, wchar_t** argv) {
-    useParentConsole();
-    LineOutput buffer;
-    std::ostream out(&buffer);
-    std::vector<std::string> arguments;
-    for (int i = 2; i < argc; ++i)
-        arguments.push_back(platform::wide::toUtf8(argv[i]));
-    try {
-        return salvage::runCommandLine(arguments, out);
-    } catch (const std::exception& e) {
-        out << "FALHOU: " << e.what() << "\n";
-        return salvage::failed;
-    }
-}
-
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     // A step's script runs its long tool through this same file, which stays one program.
     if (const std::optional<DWORD> status = runAsFollower())
         return static_cast<int>(*status);
-    int argc = 0;
-    if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-        const bool salvage = argc >= 2 && lstrcmpiW(argv[1], L"/resgate") == 0;
-        const int status = salvage ? runSalvage(argc, argv) : 0;
-        LocalFree(argv);
-        if (salvage)
-            return status;
-    }
+    if (const std::optional<int> status = runAsSalvage())
+        return *status;
 
     // The buttons of version 6 show the close picture beside "Sair".
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
