@@ -119,6 +119,18 @@ TEST_CASE("a tool that cannot be found or started is told, and is a failure") {
     CHECK(run.output.find(password) == std::string::npos);
 }
 
+TEST_CASE("what a tool writes, and the size of the file it writes") {
+    testsupport::TempFolder folder;
+    const std::string written = folder.filePath("gravado.bin");
+    const Run run = runFollower({"--gravados", written, "--", "/bin/sh", "-c",
+                                 "exec head -c 3000000 /dev/zero > \"$0\"", written},
+                                folder.filePath("saida.txt"));
+    CHECK(run.status == 0);
+    CHECK(std::regex_match(run.output, std::regex("Fim: a ferramenta terminou com o código 0 após "
+                                                  "[0-9]+ s; 2,8 MB gravados, arquivo com 2,8 "
+                                                  "MB\\.\n")));
+}
+
 TEST_CASE("real gbak: a backup's status passes through, and a failed one's") {
     testsupport::TempFolder folder;
     setenv("FIREBIRD_LOCK", folder.filePath("lock").c_str(), 1);
