@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +51,17 @@ std::vector<std::string> progressLines(const std::string& output) {
     return lines;
 }
 
+// `text` is `before`, a number of seconds, then `after`.
+bool withSeconds(const std::string& text, const std::string& before, const std::string& after) {
+    if (text.size() <= before.size() + after.size() ||
+        text.compare(0, before.size(), before) != 0 ||
+        text.compare(text.size() - after.size(), after.size(), after) != 0)
+        return false;
+    const std::string seconds =
+        text.substr(before.size(), text.size() - before.size() - after.size());
+    return seconds.find_first_not_of("0123456789") == std::string::npos;
+}
+
 Run runOnStandIn(const testsupport::TempFolder& folder, const std::string& end) {
     REQUIRE(folder.write("dados.bin", std::string(8 << 20, 'x')));
     const std::string output = folder.filePath("saida.txt");
@@ -73,12 +83,12 @@ TEST_CASE("progress while the tool reads, its output kept, its status passed on"
     const std::vector<std::string> lines = progressLines(run.output);
     REQUIRE(lines.size() >= 2);
     // Halfway through the file, the tool waited for a line; then it read the rest.
-    CHECK(std::regex_search(lines[lines.size() - 2],
-                            std::regex("^Andamento: 50% lido \\(4,0 de 8,0 MB\\), tabela "
-                                       "PEDIDOS, [0-9]+ s$")));
-    CHECK(std::regex_search(lines.back(), std::regex("^Andamento: arquivo de 8,0 MB lido por "
-                                                     "inteiro, a ferramenta continua, tabela "
-                                                     "PEDIDOS, [0-9]+ s$")));
+    CHECK(withSeconds(lines[lines.size() - 2],
+                      "Andamento: 50% lido (4,0 de 8,0 MB), tabela PEDIDOS, ", " s"));
+    CHECK(withSeconds(lines.back(),
+                      "Andamento: arquivo de 8,0 MB lido por inteiro, a ferramenta continua, "
+                      "tabela PEDIDOS, ",
+                      " s"));
     CHECK(run.output.find("Fim: a ferramenta terminou com o código 3 após ") != std::string::npos);
     CHECK(run.output.find(password) == std::string::npos);
 }
@@ -126,9 +136,8 @@ TEST_CASE("what a tool writes, and the size of the file it writes") {
                                  "exec head -c 3000000 /dev/zero > \"$0\"", written},
                                 folder.filePath("saida.txt"));
     CHECK(run.status == 0);
-    CHECK(std::regex_match(run.output, std::regex("Fim: a ferramenta terminou com o código 0 após "
-                                                  "[0-9]+ s; 2,8 MB gravados, arquivo com 2,8 "
-                                                  "MB\\.\n")));
+    CHECK(withSeconds(run.output, "Fim: a ferramenta terminou com o código 0 após ",
+                      " s; 2,8 MB gravados, arquivo com 2,8 MB.\n"));
 }
 
 TEST_CASE("real gbak: a backup's status passes through, and a failed one's") {
