@@ -71,8 +71,11 @@ private:
     GbakLogLines lines_;
 };
 
+// Rounded: a line due at 2 s may come a little before.
 std::int64_t secondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return (elapsed + 500) / 1000;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@ struct Run {
     std::string output;
 };
 
-// Runs the follower with its output and errors into `output`, as a script's "> FILE 2>&1".
-Run runFollower(const std::vector<std::string>& arguments, const std::string& output) {
+// Runs the follower with its output and errors into `output`, as a script's "> FILE 2>&1";
+// `whileRunning` is called with its process id once a progress line has been written.
+Run runFollower(const std::vector<std::string>& arguments, const std::string& output,
+                const std::function<void(pid_t)>& whileRunning = {}) {
     std::vector<std::string> words{follower};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -37,6 +40,10 @@ Run runFollower(const std::vector<std::string>& arguments, const std::string& ou
         ::execv(argv[0], argv.data());
         ::_exit(126);
     }
+    while (whileRunning && testsupport::readFile(output).find("Andamento: ") == std::string::npos)
+        ::usleep(20000);
+    if (whileRunning)
+        whileRunning(pid);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testsupport::readFile(output)};
@@ -62,13 +69,14 @@ bool withSeconds(const std::string& text, const std::string& before, const std::
     return seconds.find_first_not_of("0123456789") == std::string::npos;
 }
 
-Run runOnStandIn(const testsupport::TempFolder& folder, const std::string& end) {
+Run runOnStandIn(const testsupport::TempFolder& folder, const std::string& end,
+                 const std::function<void(pid_t)>& whileRunning = {}) {
     REQUIRE(folder.write("dados.bin", std::string(8 << 20, 'x')));
     const std::string output = folder.filePath("saida.txt");
     return runFollower({"--lidos", folder.filePath("dados.bin"), "--log", folder.filePath("log"),
                         "--", standIn, folder.filePath("dados.bin"), output, end,
                         folder.filePath("log"), password},
-                       output);
+                       output, whileRunning);
 }
 
 } // namespace
@@ -93,9 +101,15 @@ TEST_CASE("progress while the tool reads, its output kept, its status passed on"
     CHECK(run.output.find(password) == std::string::npos);
 }
 
-TEST_CASE("a tool that succeeds exits 0") {
+TEST_CASE("a tool that succeeds exits 0; its password is not in the follower's command line") {
     testsupport::TempFolder folder;
-    const Run run = runOnStandIn(folder, "0");
+    std::string commandLine;
+    const Run run = runOnStandIn(folder, "0", [&commandLine](pid_t pid) {
+        commandLine = testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    });
+    CHECK(commandLine.find("--lidos") != std::string::npos);
+    CHECK(commandLine.find(standIn) != std::string::npos);
+    CHECK(commandLine.find(password) == std::string::npos);
     INFO(run.output);
     CHECK(run.status == 0);
     CHECK(run.output.find("Fim: a ferramenta terminou com o código 0 após ") != std::string::npos);
