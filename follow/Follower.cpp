@@ -71,14 +71,17 @@ private:
     GbakLogLines lines_;
 };
 
+// Rounded: a line due at 2 s may come a little before.
 std::int64_t secondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return (elapsed + 500) / 1000;
 }
 
 } // namespace
 
 std::uint32_t runFollower(const std::string& program, const std::vector<std::string>& arguments,
-                          const Output& output) {
+                          const Output& output, int* endingSignal) {
     const ParsedArguments parsed = parseFollowerArguments(arguments);
     if (!parsed.request) {
         output(parsed.error + "\n" + usageLines(program));
@@ -116,6 +119,8 @@ std::uint32_t runFollower(const std::string& program, const std::vector<std::str
     }
     const ToolEnd end{tool.exitStatus(), tool.endingSignal()};
     output(endLine(watch.progress(), end, secondsSince(start)));
+    if (endingSignal && end.signal)
+        *endingSignal = *end.signal;
     return end.status;
 }
 

@@ -24,4 +24,11 @@ inline const std::string logFile = "--log";
 // What follows is the tool and its arguments, none of which the follower ever prints.
 inline const std::string toolFollows = "--";
 
+// What a followed line of a step's script starts with, on the system this is built for.
+#ifdef _WIN32
+inline const std::string scriptCommand = "CorrigexBase.exe " + windowsSwitch;
+#else
+inline const std::string scriptCommand = linuxProgram;
+#endif
+
 } // namespace follow::command_line

@@ -7,6 +7,8 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,19 @@ void useParentConsole() {
         SetStdHandle(STD_ERROR_HANDLE, console);
 }
 
+namespace {
+
+// The tool's arguments may hold its password, which other programs read from this process's
+// command line: once parsed, everything from the first " -- " on is blanked there.
+void blankToolArguments() {
+    wchar_t* const line = GetCommandLineW();
+    if (wchar_t* const tool = wcsstr(line, L" -- "))
+        for (wchar_t* c = tool + 4; *c; ++c)
+            *c = L'*';
+}
+
+} // namespace
+
 std::optional<DWORD> runAsFollower() {
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -46,6 +61,7 @@ std::optional<DWORD> runAsFollower() {
                                                   utf16(name).c_str(), -1, TRUE) != CSTR_EQUAL)
         return std::nullopt;
     arguments.erase(arguments.begin());
+    blankToolArguments();
     useParentConsole();
     return follow::runFollower("CorrigexBase.exe " + name, arguments, [](const std::string& text) {
         platform::writeToStandardOutput(text);

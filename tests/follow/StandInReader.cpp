@@ -1,7 +1,8 @@
 // A stand-in for a tool that reads a file slowly, for the follower's tests. It reads the first
 // half of the file, waits until the follower has printed a progress line into the output file
 // the test sends everything to, reads the rest, waits for one more line, then ends as told.
-//   corrigex-stand-in-reader <file> <output> <status | "sinal"> [gbak log] [more arguments...]
+// With "-" for the output (a console, which it cannot read), it waits 3 s at each of those points.
+//   corrigex-stand-in-reader <file> <output | -> <status | "sinal"> [gbak log] [more arguments...]
 // With a log, it writes there the line gbak writes when it starts copying a table's data.
 #include <chrono>
 #include <csignal>
@@ -30,6 +31,10 @@ std::size_t progressLines(const std::string& path) {
 
 // Only a safety net for a follower that never prints: the test fails on the lines it reads.
 void waitForProgressLines(const std::string& output, std::size_t count) {
+    if (output == "-") {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        return;
+    }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (progressLines(output) < count && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
