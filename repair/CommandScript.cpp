@@ -64,7 +64,7 @@ ScriptOfStep scriptOfStep(int step) {
                 "Echo Execute \"PASSO 5\"",
                 {},
                 {},
-                "--gravados \"{database}\" --",
+                "--lidos " + working_files::backup + " --",
                 {"Echo.",
                  "Echo O gbak nao conseguiu restaurar a base inteira. Restaurando de novo: as "
                  "linhas que a base recusar ficam guardadas a parte...",

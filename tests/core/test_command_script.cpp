@@ -117,8 +117,8 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
     const std::string expected4 =
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
-        "\"/p/acompanhar\" --gravados " +
-        db + " -- gbak.exe -R -V -P 4096" + cred + "Backup.gbk " + db + "\r\n" + toSalvage +
+        "\"/p/acompanhar\" --lidos Backup.gbk -- gbak.exe -R -V -P 4096" +
+        cred + "Backup.gbk " + db + "\r\n" + toSalvage +
         "Echo.\r\n"
         "Echo O gbak nao conseguiu restaurar a base inteira. Restaurando de novo: as linhas que "
         "a base recusar ficam guardadas a parte...\r\n"
