@@ -3,6 +3,8 @@
 // follower's own processor time; with --restore, Passo 4's `gbak -R -V` likewise.
 //   corrigex-follower-bench --database PATH --follower PATH [--runs N] [--gbak PATH]
 //                           [--work DIR] [--restore]
+#include "BenchRuns.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+using bench_runs::median;
+using bench_runs::option;
 
 struct Measured {
     double seconds = 0;
@@ -74,20 +79,6 @@ Measured run(std::vector<std::string> words, const std::string& output, bool fol
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.lines = countLines(output);
     return m;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty()      ? 0
-           : v.size() % 2 ? v[v.size() / 2]
-                          : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-const char* option(int argc, char** argv, const char* name, const char* fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    return fallback;
 }
 
 bool flag(int argc, char** argv, const char* name) {

@@ -1,6 +1,7 @@
 // Times the page reader reading every table of a database against `gbak -B` backing up the
 // same file, each in a process of its own so that each one's peak memory is its own.
 //   corrigex-page-reader-bench --database PATH [--runs N] [--gbak PATH] [--work DIR]
+#include "BenchRuns.h"
 #include "DatabaseFileReader.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using bench_runs::median;
+using bench_runs::option;
 
 struct Measured {
     double seconds = 0;
@@ -74,20 +78,6 @@ int backUp(const std::string& gbak, const std::string& database, const std::stri
     execl(gbak.c_str(), gbak.c_str(), "-B", "-user", "SYSDBA", "-password", "masterkey",
           database.c_str(), backup.c_str(), static_cast<char*>(nullptr));
     return 127;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty()      ? 0
-           : v.size() % 2 ? v[v.size() / 2]
-                          : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-const char* option(int argc, char** argv, const char* name, const char* fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    return fallback;
 }
 
 } // namespace

@@ -233,6 +233,33 @@ void keepOnDisk(const std::string& path, WorkFiles& work) {
     work.keep(path);
 }
 
+// The rows the page reader gets of `source`, loaded into `target`, made from the same metadata;
+// the run's failure status when they could not be.
+std::optional<int> loadPages(Run& run, const FirebirdRun& tools, const std::string& source,
+                             const std::string& target,
+                             const std::vector<std::pair<std::string, std::int64_t>>& generators,
+                             WorkFiles& work, const std::string& unreadable,
+                             const std::string& loading) {
+    std::string error;
+    const std::optional<TargetSchema> schema =
+        readTargetSchema(tools, target, work.inFolder("s.sql"), &error);
+    if (!schema)
+        return run.fail("as tabelas do banco novo não puderam ser lidas", error);
+    {
+        std::unique_ptr<recovery::DatabaseFileReader> reader =
+            recovery::DatabaseFileReader::open(source, &error);
+        if (!reader)
+            return run.fail(unreadable + error);
+        run.out << loading;
+        work.own(run.setAside);
+        run.load = loadRows(tools, *reader, *schema, generators,
+                            {target, run.setAside, work.inFolder("")});
+    }
+    if (!run.load.ok())
+        return run.fail(run.load.error);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string defaultSetAsidePath(const std::string& result) {
@@ -292,22 +319,11 @@ int restoreBackup(const Options& options, const std::string& backup, const std::
     const auto generators = readGenerators(*tools, rows, work.inFolder("g.sql"), &error);
     if (!generators)
         return run.fail("os valores dos geradores não puderam ser lidos", error);
-    const std::optional<TargetSchema> schema =
-        readTargetSchema(*tools, target, work.inFolder("s.sql"), &error);
-    if (!schema)
-        return run.fail("as tabelas do banco novo não puderam ser lidas", error);
-    {
-        std::unique_ptr<recovery::DatabaseFileReader> reader =
-            recovery::DatabaseFileReader::open(rows, &error);
-        if (!reader)
-            return run.fail("as páginas do arquivo de trabalho não puderam ser lidas: " + error);
-        out << "Carregando as linhas no banco novo ...\n";
-        work.own(setAside);
-        run.load =
-            loadRows(*tools, *reader, *schema, *generators, {target, setAside, work.inFolder("")});
-    }
-    if (!run.load.ok())
-        return run.fail(run.load.error);
+    if (const std::optional<int> failure =
+            loadPages(run, *tools, rows, target, *generators, work,
+                      "as páginas do arquivo de trabalho não puderam ser lidas: ",
+                      "Carregando as linhas no banco novo ...\n"))
+        return *failure;
     if (const platform::SystemError moved = finishInto(target, database))
         return run.fail("o banco novo não pôde ser renomeado para " + database + ": " +
                         platform::systemErrorText(moved));
@@ -362,22 +378,11 @@ int backupDatabase(const Options& options, const std::string& database, const st
             << " metadados.\n";
         generators.emplace();
     }
-    const std::optional<TargetSchema> schema =
-        readTargetSchema(*tools, fresh, work.inFolder("s.sql"), &error);
-    if (!schema)
-        return run.fail("as tabelas do banco novo não puderam ser lidas", error);
-    {
-        std::unique_ptr<recovery::DatabaseFileReader> reader =
-            recovery::DatabaseFileReader::open(database, &error);
-        if (!reader)
-            return run.fail("as páginas do banco não puderam ser lidas: " + error);
-        out << "Carregando as linhas lidas das páginas num banco novo ...\n";
-        work.own(setAside);
-        run.load =
-            loadRows(*tools, *reader, *schema, *generators, {fresh, setAside, work.inFolder("")});
-    }
-    if (!run.load.ok())
-        return run.fail(run.load.error);
+    if (const std::optional<int> failure =
+            loadPages(run, *tools, database, fresh, *generators, work,
+                      "as páginas do banco não puderam ser lidas: ",
+                      "Carregando as linhas lidas das páginas num banco novo ...\n"))
+        return *failure;
 
     out << "Fazendo " << backup << " do banco novo ...\n";
     work.own(backup);

@@ -3,6 +3,8 @@
 // lines and the stand-in tool's own lines must both be there, and the tool's status must reach
 // the script.
 //   test_follower_console <CorrigexBase.exe> <corrigex-stand-in-reader.exe>
+#include "WineFiles.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -10,26 +12,8 @@
 
 namespace {
 
-std::wstring windowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/')
-        path = L"Z:" + path;
-    for (wchar_t& c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
-
-bool writeFile(const std::wstring& path, const std::string& text) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == text.size();
-}
+using wine_files::windowsPath;
+using wine_files::writeFile;
 
 std::string narrow(const std::wstring& text) {
     std::string bytes(text.size() * 3 + 1, '\0');

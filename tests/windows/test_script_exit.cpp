@@ -7,6 +7,8 @@
 #include "ToolRecord.h"
 #include "WideNames.h"
 
+#include "WineFiles.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -15,28 +17,10 @@
 
 namespace {
 
+using wine_files::windowsPath;
+using wine_files::writeFile;
+
 int failures = 0;
-
-std::wstring windowsPath(std::wstring path) {
-    if (!path.empty() && path[0] == L'/')
-        path = L"Z:" + path;
-    for (wchar_t& c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
-
-bool writeScript(const std::wstring& path, const std::string& text) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == text.size();
-}
 
 DWORD runScript(const std::wstring& folder) {
     std::wstring commandLine = L"cmd.exe /d /v:off /c comand.bat";
@@ -57,7 +41,7 @@ DWORD runScript(const std::wstring& folder) {
 
 void check(const char* name, const std::wstring& folder, const std::string& script,
            DWORD expected) {
-    if (!writeScript(folder + L"\\comand.bat", script)) {
+    if (!writeFile(folder + L"\\comand.bat", script)) {
         std::printf("FAIL %s: cannot write the script\n", name);
         ++failures;
         return;
