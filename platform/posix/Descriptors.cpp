@@ -90,4 +90,15 @@ SystemError renameNoReplace(const std::string& from, const std::string& to) {
     return {};
 }
 
+int execErrorFrom(int readEnd) {
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(readEnd, &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0)
+        return 0;
+    return n == static_cast<ssize_t>(sizeof error) && error != 0 ? error : EIO;
+}
+
 } // namespace platform::posix

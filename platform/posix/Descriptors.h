@@ -25,4 +25,7 @@ SystemError renameNoReplace(const std::string& from, const std::string& to);
 // permissions `mode`, on the disk before it returns; no part of it stays on failure.
 SystemError copyIntoNewFile(int in, mode_t mode, const std::string& to);
 
+// Reads through a close-on-exec pipe whether execve succeeded in the child: 0, or its errno.
+int execErrorFrom(int readEnd);
+
 } // namespace platform::posix

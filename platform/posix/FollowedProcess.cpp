@@ -1,5 +1,6 @@
 #include "FollowedProcess.h"
 
+#include "Descriptors.h"
 #include "PreparedExec.h"
 
 #include <cerrno>
@@ -36,17 +37,6 @@ void handOnEndingSignals() {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         ::sigaction(signal, &action, nullptr);
-}
-
-int execError(int readEnd) {
-    int error = 0;
-    ssize_t n;
-    do {
-        n = ::read(readEnd, &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    if (n == 0)
-        return 0;
-    return n == static_cast<ssize_t>(sizeof error) && error != 0 ? error : EIO;
 }
 
 std::optional<IoCounters> countersOf(std::int64_t pid) {
@@ -110,7 +100,7 @@ SystemError FollowedProcess::start(const std::string& program,
         ::close(report[0]);
         return {forkError};
     }
-    const int error = execError(report[0]);
+    const int error = posix::execErrorFrom(report[0]);
     ::close(report[0]);
     if (error != 0) {
         ::waitpid(pid, nullptr, 0);

@@ -1,5 +1,6 @@
 #include "Process.h"
 
+#include "Descriptors.h"
 #include "PreparedExec.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@ namespace platform {
 namespace {
 
 using posix::PreparedExec;
-
-// Reads through a close-on-exec pipe whether execve succeeded in the child: 0, or its errno.
-int execError(int readEnd) {
-    int error = 0;
-    ssize_t n;
-    do {
-        n = ::read(readEnd, &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    if (n == 0)
-        return 0;
-    return n == static_cast<ssize_t>(sizeof error) && error != 0 ? error : EIO;
-}
 
 } // namespace
 
@@ -64,7 +53,7 @@ std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& requ
         process->startError_ = {forkError};
         return process;
     }
-    const int error = execError(report[0]);
+    const int error = posix::execErrorFrom(report[0]);
     ::close(report[0]);
     if (error != 0) {
         ::waitpid(pid, nullptr, 0);
@@ -125,7 +114,7 @@ bool startAndForget(const StartRequest& request) {
         return false;
     }
     ::waitpid(middle, nullptr, 0);
-    const bool ok = execError(report[0]) == 0;
+    const bool ok = posix::execErrorFrom(report[0]) == 0;
     ::close(report[0]);
     return ok;
 }

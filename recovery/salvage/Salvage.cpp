@@ -233,6 +233,24 @@ void keepOnDisk(const std::string& path, WorkFiles& work) {
     work.keep(path);
 }
 
+// Before anything is written: none of the files the run makes exists (the report neither), the
+// tools are there and so is the work folder. The refusal's status otherwise.
+std::optional<int> refusalBeforeStart(Run& run, std::vector<std::string> mustNotExist,
+                                      WorkFiles& work, std::optional<FirebirdRun>* tools) {
+    if (!run.options.report.empty())
+        mustNotExist.push_back(run.options.report);
+    if (const std::optional<std::string> existing = firstExisting(mustNotExist))
+        return run.refuse("já existe " + *existing + "; nenhum arquivo é substituído");
+    std::string missing;
+    *tools = FirebirdRun::find(run.options.user, run.options.password, platform::currentFolder(),
+                               &missing);
+    if (!*tools)
+        return run.refuse("a ferramenta " + missing + " do Firebird não foi encontrada");
+    if (!work.makeFolder())
+        return run.refuse("a pasta de trabalho " + work.inFolder("") + " não pôde ser criada");
+    return std::nullopt;
+}
+
 // The rows the page reader gets of `source`, loaded into `target`, made from the same metadata;
 // the run's failure status when they could not be.
 std::optional<int> loadPages(Run& run, const FirebirdRun& tools, const std::string& source,
@@ -285,18 +303,10 @@ int restoreBackup(const Options& options, const std::string& backup, const std::
         out << "O que o gbak deixou em " << database << " foi afastado para " << *unfinished.aside
             << ".\n";
     }
-    std::vector<std::string> mustNotExist{database, target, work.inFolder(""), setAside};
-    if (!options.report.empty())
-        mustNotExist.push_back(options.report);
-    if (const std::optional<std::string> existing = firstExisting(mustNotExist))
-        return run.refuse("já existe " + *existing + "; nenhum arquivo é substituído");
-    std::string missing;
-    const std::optional<FirebirdRun> tools =
-        FirebirdRun::find(options.user, options.password, platform::currentFolder(), &missing);
-    if (!tools)
-        return run.refuse("a ferramenta " + missing + " do Firebird não foi encontrada");
-    if (!work.makeFolder())
-        return run.refuse("a pasta de trabalho " + work.inFolder("") + " não pôde ser criada");
+    std::optional<FirebirdRun> tools;
+    if (const std::optional<int> refusal =
+            refusalBeforeStart(run, {database, target, work.inFolder(""), setAside}, work, &tools))
+        return *refusal;
 
     out << "Restaurando os metadados de " << backup << " ...\n";
     std::vector<std::string> metadata{"-R", "-M"};
@@ -342,18 +352,10 @@ int backupDatabase(const Options& options, const std::string& database, const st
     WorkFiles work(backup + ".resgate-trabalho");
     if (!platform::fileExists(database))
         return run.refuse("o banco " + database + " não existe");
-    std::vector<std::string> mustNotExist{backup, work.inFolder(""), setAside};
-    if (!options.report.empty())
-        mustNotExist.push_back(options.report);
-    if (const std::optional<std::string> existing = firstExisting(mustNotExist))
-        return run.refuse("já existe " + *existing + "; nenhum arquivo é substituído");
-    std::string missing;
-    const std::optional<FirebirdRun> tools =
-        FirebirdRun::find(options.user, options.password, platform::currentFolder(), &missing);
-    if (!tools)
-        return run.refuse("a ferramenta " + missing + " do Firebird não foi encontrada");
-    if (!work.makeFolder())
-        return run.refuse("a pasta de trabalho " + work.inFolder("") + " não pôde ser criada");
+    std::optional<FirebirdRun> tools;
+    if (const std::optional<int> refusal =
+            refusalBeforeStart(run, {backup, work.inFolder(""), setAside}, work, &tools))
+        return *refusal;
 
     out << "Copiando os metadados de " << database << " ...\n";
     const std::string metadata = work.inFolder("metadados.gbk");
