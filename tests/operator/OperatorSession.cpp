@@ -143,6 +143,9 @@ bool OperatorSession::pressKeys(const QStringList& keys) {
 
 bool OperatorSession::clickStep(int step) {
     clickOffset_ = transcriptBytes().size();
+    // A console whose program just ended may still cover the button for a moment on a loaded
+    // machine; a test that clicks with a console open only waits a little longer.
+    waitUntil([this] { return consoleWindows().isEmpty(); }, 3000);
     return click(stepButton(step).center().x(), stepButton(step).center().y());
 }
 
