@@ -18,12 +18,14 @@ fail() {
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/CorrigexBase bin/CorrigexConsole bin/corrigex-acompanhar share/applications/corrigexbase.desktop \
+for file in bin/CorrigexBase bin/CorrigexConsole bin/corrigex-acompanhar bin/corrigex-resgate \
+    share/applications/corrigexbase.desktop \
     share/icons/hicolor/scalable/apps/corrigexbase.svg; do
     [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
 [ -x "$prefix/bin/CorrigexBase" ] && [ -x "$prefix/bin/CorrigexConsole" ] &&
-    [ -x "$prefix/bin/corrigex-acompanhar" ] || fail "not executable"
+    [ -x "$prefix/bin/corrigex-acompanhar" ] && [ -x "$prefix/bin/corrigex-resgate" ] ||
+    fail "not executable"
 
 desktop=$prefix/share/applications/corrigexbase.desktop
 for line in 'Name=Corrigex base de dados' 'Icon=corrigexbase' 'Exec=CorrigexBase'; do
