@@ -179,6 +179,68 @@ Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMa
     return catalog;
 }
 
+MetadataCounts readMetadataCounts(PageSource& source, const DatabaseFacts& facts,
+                                  const PageMap& map, const TransactionStates& states,
+                                  const Catalog& catalog) {
+    MetadataCounts counts;
+    const auto userOwned = [](const SystemRow& row) {
+        return row.integer("RDB$SYSTEM_FLAG").value_or(0) == 0;
+    };
+    // Each of these tables always holds the system's own rows; none read means it is lost.
+    const auto sound = [](const SystemScan& scan) { return scan.rows > 0 && !scan.unreadable; };
+
+    std::uint32_t indices = 0;
+    std::uint32_t active = 0;
+    const SystemScan indexScan =
+        scanSystem(source, facts, map, states, relIndices, nullptr, [&](const SystemRow& row) {
+            if (!userOwned(row))
+                return;
+            ++indices;
+            if (row.integer("RDB$INDEX_INACTIVE").value_or(0) == 0)
+                ++active;
+        });
+    if (sound(indexScan)) {
+        counts[MetadataKind::Indices] = indices;
+        counts[MetadataKind::ActiveIndices] = active;
+    }
+
+    std::uint32_t primary = 0, unique = 0, foreign = 0, checks = 0;
+    const SystemScan constraintScan = scanSystem(
+        source, facts, map, states, relRelationConstraints, nullptr, [&](const SystemRow& row) {
+            const std::string type = row.text("RDB$CONSTRAINT_TYPE");
+            primary += type == "PRIMARY KEY";
+            unique += type == "UNIQUE";
+            foreign += type == "FOREIGN KEY";
+            checks += type == "CHECK";
+        });
+    // A database without constraints of its own has no row here, not even NOT NULL ones.
+    if (!constraintScan.unreadable && (constraintScan.rows > 0 || sound(indexScan))) {
+        counts[MetadataKind::PrimaryKeys] = primary;
+        counts[MetadataKind::UniqueKeys] = unique;
+        counts[MetadataKind::ForeignKeys] = foreign;
+        counts[MetadataKind::Checks] = checks;
+    }
+
+    const auto countUserRows = [&](std::uint16_t relation, MetadataKind kind, bool alwaysRows) {
+        std::uint32_t n = 0;
+        const SystemScan scan = scanSystem(source, facts, map, states, relation, nullptr,
+                                           [&](const SystemRow& row) { n += userOwned(row); });
+        if (alwaysRows ? sound(scan) : !scan.unreadable && sound(indexScan))
+            counts[kind] = n;
+    };
+    countUserRows(relTriggers, MetadataKind::Triggers, false);
+    countUserRows(relProcedures, MetadataKind::Procedures, false);
+    countUserRows(relGenerators, MetadataKind::Generators, true);
+
+    if (!catalog.relationNames.empty()) {
+        std::uint32_t views = 0;
+        for (const std::uint16_t id : catalog.views)
+            views += id >= 128;
+        counts[MetadataKind::Views] = views;
+    }
+    return counts;
+}
+
 std::optional<FieldDescriptor> descriptorOfDomain(const DomainType& domain) {
     FieldDescriptor field;
     field.scale = std::int8_t(domain.scale);

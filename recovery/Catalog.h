@@ -3,6 +3,7 @@
 #include "DatabaseFacts.h"
 #include "RecordFormat.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,6 +52,39 @@ struct Catalog {
     // The newest format known of the relation.
     const RecordFormat* latestFormat(std::uint16_t relation) const;
 };
+
+// The kinds of the user's metadata that a restore must bring back whole.
+enum class MetadataKind {
+    Indices,
+    ActiveIndices,
+    PrimaryKeys,
+    UniqueKeys,
+    ForeignKeys,
+    Checks,
+    Triggers,
+    Procedures,
+    Views,
+    Generators,
+};
+constexpr std::size_t metadataKinds = 10;
+
+// How many of each kind the system tables, read from their own pages, hold; none where the
+// system table gave a record that could not be read, or none at all where one is always kept.
+struct MetadataCounts {
+    std::array<std::optional<std::uint32_t>, metadataKinds> counts;
+    std::optional<std::uint32_t>& operator[](MetadataKind kind) {
+        return counts[std::size_t(kind)];
+    }
+    const std::optional<std::uint32_t>& operator[](MetadataKind kind) const {
+        return counts[std::size_t(kind)];
+    }
+};
+
+// The user's (not the system's) indices, constraints, triggers, procedures, views and
+// generators, by their own system tables.
+MetadataCounts readMetadataCounts(PageSource& source, const DatabaseFacts& facts,
+                                  const PageMap& map, const TransactionStates& states,
+                                  const Catalog& catalog);
 
 // The TIP pages by their sequence, from RDB$PAGES; empty when it cannot be read.
 std::map<std::uint32_t, std::uint32_t>

@@ -238,6 +238,11 @@ std::vector<std::string> DatabaseFileReader::notes() const {
     return all;
 }
 
+MetadataCounts DatabaseFileReader::metadataCounts() {
+    State& s = *state_;
+    return readMetadataCounts(*s.source, s.facts, s.map, s.states, s.catalog);
+}
+
 std::uint64_t DatabaseFileReader::pagesRead() const {
     return state_->source->pagesRead();
 }

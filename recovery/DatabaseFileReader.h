@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalog.h"
 #include "DatabaseFacts.h"
 #include "FieldValue.h"
 #include "RecordFormat.h"
@@ -75,6 +76,9 @@ public:
     // Rows one by one, so a table is never held whole unless the caller keeps it.
     TableReport readRows(const TableInfo& table, const std::function<void(Row&&)>& onRow);
     std::vector<Row> readTable(const TableInfo& table, TableReport* report = nullptr);
+
+    // The user's indices, constraints, triggers and the like, by the system tables' pages.
+    MetadataCounts metadataCounts();
 
     std::uint64_t pagesRead() const;
 

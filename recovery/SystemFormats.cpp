@@ -4,8 +4,21 @@ namespace recovery {
 namespace {
 
 // How a system field is stored: names are CHAR(31) up to ODS 12, CHAR(63) of 4-byte
-// characters from ODS 13 on.
-enum class Kind { Name, Short, Long, Blob, Varying127, Varying255, Double, Boolean };
+// characters from ODS 13 on, as is an external entry point (CHAR(255)).
+enum class Kind {
+    Name,
+    Short,
+    Long,
+    Int64,
+    Blob,
+    Char3,
+    Char11,
+    EntryPoint,
+    Varying127,
+    Varying255,
+    Double,
+    Boolean
+};
 
 struct SystemField {
     const char* name;
@@ -84,6 +97,53 @@ const SystemField formatsFields[] = {
     {"RDB$DESCRIPTOR", Kind::Blob, ods8},
 };
 
+const SystemField indicesFields[] = {
+    {"RDB$INDEX_NAME", Kind::Name, ods8},        {"RDB$RELATION_NAME", Kind::Name, ods8},
+    {"RDB$INDEX_ID", Kind::Short, ods8},         {"RDB$UNIQUE_FLAG", Kind::Short, ods8},
+    {"RDB$DESCRIPTION", Kind::Blob, ods8},       {"RDB$SEGMENT_COUNT", Kind::Short, ods8},
+    {"RDB$INDEX_INACTIVE", Kind::Short, ods8},   {"RDB$INDEX_TYPE", Kind::Short, ods8},
+    {"RDB$FOREIGN_KEY", Kind::Name, ods8},       {"RDB$SYSTEM_FLAG", Kind::Short, ods8},
+    {"RDB$EXPRESSION_BLR", Kind::Blob, ods8},    {"RDB$EXPRESSION_SOURCE", Kind::Blob, ods8},
+    {"RDB$STATISTICS", Kind::Double, ods8},
+};
+
+const SystemField triggersFields[] = {
+    {"RDB$TRIGGER_NAME", Kind::Name, ods8},       {"RDB$RELATION_NAME", Kind::Name, ods8},
+    {"RDB$TRIGGER_SEQUENCE", Kind::Short, ods8},  {"RDB$TRIGGER_TYPE", Kind::Int64, ods8},
+    {"RDB$TRIGGER_SOURCE", Kind::Blob, ods8},     {"RDB$TRIGGER_BLR", Kind::Blob, ods8},
+    {"RDB$DESCRIPTION", Kind::Blob, ods8},        {"RDB$TRIGGER_INACTIVE", Kind::Short, ods8},
+    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},       {"RDB$FLAGS", Kind::Short, ods8},
+    {"RDB$VALID_BLR", Kind::Short, ods11_1},      {"RDB$DEBUG_INFO", Kind::Blob, ods11_1},
+    {"RDB$ENGINE_NAME", Kind::Name, ods12},       {"RDB$ENTRYPOINT", Kind::EntryPoint, ods12},
+    {"RDB$SQL_SECURITY", Kind::Boolean, ods13},
+};
+
+const SystemField generatorsFields[] = {
+    {"RDB$GENERATOR_NAME", Kind::Name, ods8},  {"RDB$GENERATOR_ID", Kind::Short, ods8},
+    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},    {"RDB$DESCRIPTION", Kind::Blob, ods8},
+    {"RDB$SECURITY_CLASS", Kind::Name, ods12}, {"RDB$OWNER_NAME", Kind::Name, ods12},
+    {"RDB$INITIAL_VALUE", Kind::Int64, ods12}, {"RDB$GENERATOR_INCREMENT", Kind::Long, ods12},
+};
+
+const SystemField relationConstraintsFields[] = {
+    {"RDB$CONSTRAINT_NAME", Kind::Name, ods8}, {"RDB$CONSTRAINT_TYPE", Kind::Char11, ods8},
+    {"RDB$RELATION_NAME", Kind::Name, ods8},   {"RDB$DEFERRABLE", Kind::Char3, ods8},
+    {"RDB$INITIALLY_DEFERRED", Kind::Char3, ods8}, {"RDB$INDEX_NAME", Kind::Name, ods8},
+};
+
+const SystemField proceduresFields[] = {
+    {"RDB$PROCEDURE_NAME", Kind::Name, ods8},      {"RDB$PROCEDURE_ID", Kind::Short, ods8},
+    {"RDB$PROCEDURE_INPUTS", Kind::Short, ods8},   {"RDB$PROCEDURE_OUTPUTS", Kind::Short, ods8},
+    {"RDB$DESCRIPTION", Kind::Blob, ods8},         {"RDB$PROCEDURE_SOURCE", Kind::Blob, ods8},
+    {"RDB$PROCEDURE_BLR", Kind::Blob, ods8},       {"RDB$SECURITY_CLASS", Kind::Name, ods8},
+    {"RDB$OWNER_NAME", Kind::Name, ods8},          {"RDB$RUNTIME", Kind::Blob, ods8},
+    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},        {"RDB$PROCEDURE_TYPE", Kind::Short, ods11_1},
+    {"RDB$VALID_BLR", Kind::Short, ods11_1},       {"RDB$DEBUG_INFO", Kind::Blob, ods11_1},
+    {"RDB$ENGINE_NAME", Kind::Name, ods12},        {"RDB$ENTRYPOINT", Kind::EntryPoint, ods12},
+    {"RDB$PACKAGE_NAME", Kind::Name, ods12},       {"RDB$PRIVATE_FLAG", Kind::Short, ods12},
+    {"RDB$SQL_SECURITY", Kind::Boolean, ods13},
+};
+
 FieldDescriptor descriptorOf(Kind kind, int odsMajor) {
     FieldDescriptor field;
     switch (kind) {
@@ -98,6 +158,22 @@ FieldDescriptor descriptorOf(Kind kind, int odsMajor) {
     case Kind::Long:
         field.type = DataType::Long;
         field.length = 4;
+        break;
+    case Kind::Int64:
+        field.type = DataType::Int64;
+        field.length = 8;
+        break;
+    case Kind::Char3:
+        field.type = DataType::Text;
+        field.length = 3;
+        break;
+    case Kind::Char11:
+        field.type = DataType::Text;
+        field.length = 11;
+        break;
+    case Kind::EntryPoint:
+        field.type = DataType::Text;
+        field.length = odsMajor >= 13 ? 1020 : 255;
         break;
     case Kind::Blob:
         field.type = DataType::Blob;
@@ -159,6 +235,16 @@ SystemFormat systemFormat(std::uint16_t relation, int odsMajor, int odsMinor) {
         return build(relationsFields, odsMajor, odsMinor);
     case relFormats:
         return build(formatsFields, odsMajor, odsMinor);
+    case relIndices:
+        return build(indicesFields, odsMajor, odsMinor);
+    case relTriggers:
+        return build(triggersFields, odsMajor, odsMinor);
+    case relGenerators:
+        return build(generatorsFields, odsMajor, odsMinor);
+    case relRelationConstraints:
+        return build(relationConstraintsFields, odsMajor, odsMinor);
+    case relProcedures:
+        return build(proceduresFields, odsMajor, odsMinor);
     default:
         return {};
     }

@@ -12,9 +12,14 @@ namespace recovery {
 enum SystemRelation : std::uint16_t {
     relPages = 0,
     relFields = 2,
+    relIndices = 4,
     relRelationFields = 5,
     relRelations = 6,
     relFormats = 8,
+    relTriggers = 12,
+    relGenerators = 20,
+    relRelationConstraints = 22,
+    relProcedures = 26,
 };
 
 // The layout of a system table's records. The engine keeps none of them in RDB$FORMATS: it

@@ -84,6 +84,20 @@ inline std::string restoredHasFewerRows(const std::string& tables, const std::st
            tables + ". A original continua guardada em \"" + original + "\".";
 }
 
+// The kinds of metadata by recovery::MetadataKind, in its order.
+inline std::string metadataKindName(int kind) {
+    static const char* const names[] = {
+        "índices",     "índices ativos", "chaves primárias", "chaves únicas", "chaves estrangeiras",
+        "verificações", "gatilhos",      "procedimentos",    "visões",        "geradores"};
+    return kind >= 0 && kind < int(sizeof names / sizeof *names) ? names[kind] : "?";
+}
+
+inline std::string restoredHasLessMetadata(const std::string& kinds, const std::string& original) {
+    return "A base restaurada tem menos índices, restrições, gatilhos, procedimentos, visões ou "
+           "geradores do que a original (restaurados de na original): " +
+           kinds + ". A original continua guardada em \"" + original + "\".";
+}
+
 inline std::string repairReportKeptAt(const std::string& report, const std::string& file) {
     return report + "\nEste relatório foi guardado em \"" + file + "\".";
 }

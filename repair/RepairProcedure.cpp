@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "PathRules.h"
 #include "RepairReport.h"
+#include "MetadataCheck.h"
 #include "RowCountCheck.h"
 #include "StepSequence.h"
 #include "SystemReason.h"
@@ -436,8 +437,14 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     const RowCountCheck rows =
         compareRowCounts(temp, database, rowsKeptAside(facts.backupSalvage, facts.restoreSalvage));
     facts.tables = rows.tables;
-    if (rows.read && !rows.shortfalls.empty()) {
-        window_.tell(messages::restoredHasFewerRows(shortfallText(rows.shortfalls), temp));
+    const std::vector<MetadataShortfall> lacking =
+        rows.read ? compareMetadata(rows.originalMetadata, rows.restoredMetadata)
+                  : std::vector<MetadataShortfall>();
+    if (rows.read && (!rows.shortfalls.empty() || !lacking.empty())) {
+        if (!rows.shortfalls.empty())
+            window_.tell(messages::restoredHasFewerRows(shortfallText(rows.shortfalls), temp));
+        if (!lacking.empty())
+            window_.tell(messages::restoredHasLessMetadata(metadataShortfallText(lacking), temp));
         if (!window_.ask(messages::keepRestoredAnyway, messages::questionTitle))
             return Finish::NotRestored;
         keepOriginal = true;

@@ -6,7 +6,8 @@
 
 namespace {
 
-bool countRows(const std::string& path, std::map<std::string, std::uint64_t>* counts) {
+bool countRows(const std::string& path, std::map<std::string, std::uint64_t>* counts,
+               recovery::MetadataCounts* metadata) {
     std::string error;
     const std::unique_ptr<recovery::DatabaseFileReader> reader =
         recovery::DatabaseFileReader::open(path, &error);
@@ -17,6 +18,7 @@ bool countRows(const std::string& path, std::map<std::string, std::uint64_t>* co
             continue;
         (*counts)[table.name] = reader->readRows(table, [](recovery::Row&&) {}).rows;
     }
+    *metadata = reader->metadataCounts();
     return true;
 }
 
@@ -27,7 +29,8 @@ RowCountCheck compareRowCounts(const std::string& originalPath, const std::strin
     RowCountCheck check;
     std::map<std::string, std::uint64_t> original;
     std::map<std::string, std::uint64_t> restored;
-    check.read = countRows(originalPath, &original) && countRows(restoredPath, &restored);
+    check.read = countRows(originalPath, &original, &check.originalMetadata) &&
+                 countRows(restoredPath, &restored, &check.restoredMetadata);
     if (!check.read)
         return check;
     for (const auto& [table, rows] : original) {

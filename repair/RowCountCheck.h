@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalog.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +18,9 @@ struct RowCountCheck {
     bool read = false; // both files could be read
     std::vector<TableShortfall> shortfalls;
     std::vector<TableShortfall> tables; // every table of the original, in name order
+    // The user's indices, constraints and the like each file's system tables count.
+    recovery::MetadataCounts originalMetadata;
+    recovery::MetadataCounts restoredMetadata;
 };
 
 // The rows of each table of the original, counted on its own data pages (not through the
