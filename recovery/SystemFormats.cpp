@@ -4,12 +4,13 @@ namespace recovery {
 namespace {
 
 // How a system field is stored: names are CHAR(31) up to ODS 12, CHAR(63) of 4-byte
-// characters from ODS 13 on, as is an external entry point (CHAR(255)).
+// characters from ODS 13 on.
 enum class Kind {
     Name,
     Short,
     Long,
     Int64,
+    TriggerType, // SMALLINT up to ODS 11, BIGINT since
     Blob,
     Char3,
     Char11,
@@ -30,6 +31,7 @@ constexpr int ods8 = 8 * 16;
 constexpr int ods11_1 = 11 * 16 + 1;
 constexpr int ods12 = 12 * 16;
 constexpr int ods13 = 13 * 16;
+constexpr int ods13_1 = 13 * 16 + 1;
 
 const SystemField pagesFields[] = {
     {"RDB$PAGE_NUMBER", Kind::Long, ods8},
@@ -104,12 +106,13 @@ const SystemField indicesFields[] = {
     {"RDB$INDEX_INACTIVE", Kind::Short, ods8},   {"RDB$INDEX_TYPE", Kind::Short, ods8},
     {"RDB$FOREIGN_KEY", Kind::Name, ods8},       {"RDB$SYSTEM_FLAG", Kind::Short, ods8},
     {"RDB$EXPRESSION_BLR", Kind::Blob, ods8},    {"RDB$EXPRESSION_SOURCE", Kind::Blob, ods8},
-    {"RDB$STATISTICS", Kind::Double, ods8},
+    {"RDB$STATISTICS", Kind::Double, ods8},         {"RDB$CONDITION_BLR", Kind::Blob, ods13_1},
+    {"RDB$CONDITION_SOURCE", Kind::Blob, ods13_1},
 };
 
 const SystemField triggersFields[] = {
     {"RDB$TRIGGER_NAME", Kind::Name, ods8},       {"RDB$RELATION_NAME", Kind::Name, ods8},
-    {"RDB$TRIGGER_SEQUENCE", Kind::Short, ods8},  {"RDB$TRIGGER_TYPE", Kind::Int64, ods8},
+    {"RDB$TRIGGER_SEQUENCE", Kind::Short, ods8},  {"RDB$TRIGGER_TYPE", Kind::TriggerType, ods8},
     {"RDB$TRIGGER_SOURCE", Kind::Blob, ods8},     {"RDB$TRIGGER_BLR", Kind::Blob, ods8},
     {"RDB$DESCRIPTION", Kind::Blob, ods8},        {"RDB$TRIGGER_INACTIVE", Kind::Short, ods8},
     {"RDB$SYSTEM_FLAG", Kind::Short, ods8},       {"RDB$FLAGS", Kind::Short, ods8},
@@ -163,6 +166,10 @@ FieldDescriptor descriptorOf(Kind kind, int odsMajor) {
         field.type = DataType::Int64;
         field.length = 8;
         break;
+    case Kind::TriggerType:
+        field.type = odsMajor >= 12 ? DataType::Int64 : DataType::Short;
+        field.length = odsMajor >= 12 ? 8 : 2;
+        break;
     case Kind::Char3:
         field.type = DataType::Text;
         field.length = 3;
@@ -173,7 +180,7 @@ FieldDescriptor descriptorOf(Kind kind, int odsMajor) {
         break;
     case Kind::EntryPoint:
         field.type = DataType::Text;
-        field.length = odsMajor >= 13 ? 1020 : 255;
+        field.length = 255;
         break;
     case Kind::Blob:
         field.type = DataType::Blob;
