@@ -1,5 +1,6 @@
 #include "ConsoleContract.h"
 #include "ConsoleDriver.h"
+#include "DatabaseFileReader.h"
 #include "Digest.h"
 #include "FirebirdFixture.h"
 #include "FolderLock.h"
@@ -322,6 +323,86 @@ private slots:
             QCOMPARE(digest(database), named);
         }
         QVERIFY(!rig.folder.exists("Temp.gdb"));
+    }
+
+    // The restore came back without a trigger and an index of the original: what is missing
+    // is told and asked, and the original stays unless the operator keeps the restore.
+    void aRestoreLackingATriggerAndAnIndexIsNotASuccess_data() {
+        QTest::addColumn<bool>("keepRestored");
+        QTest::newRow("the original back") << false;
+        QTest::newRow("the restored kept, the original beside it") << true;
+    }
+    void aRestoreLackingATriggerAndAnIndexIsNotASuccess() {
+        QFETCH(bool, keepRestored);
+        RepairRig rig;
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(prepared(rig, database));
+        QVERIFY(fb::execute(qt(database),
+                            "SET TERM ^;\nCREATE TRIGGER CUSTOMERS_CITY FOR CUSTOMERS BEFORE INSERT "
+                            "AS BEGIN NEW.CITY = UPPER(NEW.CITY); END^\nSET TERM ;^\nCOMMIT;\n"));
+        const std::string named = digest(database);
+        std::string error;
+        const auto reader = recovery::DatabaseFileReader::open(database, &error);
+        QVERIFY2(reader, error.c_str());
+        const std::optional<std::uint32_t> indices =
+            reader->metadataCounts()[recovery::MetadataKind::Indices];
+        QVERIFY(indices && *indices >= 2);
+        const std::string lacking = rig.folder.filePath("lacking.gdb");
+        QVERIFY(QFile::copy(qt(database), qt(lacking)));
+        QVERIFY(fb::execute(qt(lacking), "DROP TRIGGER CUSTOMERS_CITY;\nDROP INDEX "
+                                         "IX_CUSTOMERS_NAME;\nCOMMIT;\n"));
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.folder.write("restore.mode", "copy");
+        rig.folder.write("restore.source", lacking);
+        rig.runStepToEnd(3);
+        rig.runStepToEnd(4);
+        rig.window.answers = {keepRestored};
+        rig.repair.runStep(5);
+
+        const std::string temp = rig.folder.filePath("Temp.gdb");
+        const std::string of = std::to_string(*indices - 1) + " de " + std::to_string(*indices);
+        const std::string lack = messages::restoredHasLessMetadata(
+            "índices: " + of + "; índices ativos: " + of + "; gatilhos: 0 de 1", temp);
+        QCOMPARE(rig.window.asked, Texts{messages::keepRestoredAnyway});
+        if (keepRestored) {
+            QCOMPARE(Texts(rig.window.told.begin(), rig.window.told.begin() + 2),
+                     Texts({lack, messages::originalKeptAt(database + ".original")}));
+            QCOMPARE(rig.window.told.back(), messages::stepsDone);
+            QCOMPARE(digest(database + ".original"), named);
+            const auto kept = recovery::DatabaseFileReader::open(database, &error);
+            QVERIFY2(kept, error.c_str());
+            QCOMPARE(kept->metadataCounts()[recovery::MetadataKind::Triggers],
+                     std::optional<std::uint32_t>(0));
+        } else {
+            QCOMPARE(rig.window.told,
+                     Texts({lack, messages::lastOperationFailed,
+                            messages::originalPutBack(database, database + ".restauracao-falhou"),
+                            messages::stepsDone}));
+            QCOMPARE(digest(database), named);
+        }
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+    }
+
+    // A restore of the original as it was, whole, is kept without a question.
+    void aWholeRestoreIsKeptWithoutAQuestion() {
+        RepairRig rig;
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(prepared(rig, database));
+        const std::string whole = rig.folder.filePath("whole.gdb");
+        QVERIFY(QFile::copy(qt(database), qt(whole)));
+        rig.folder.writeProgram("gbak.exe", testsupport::standInGbak);
+        rig.folder.write("restore.mode", "copy");
+        rig.folder.write("restore.source", whole);
+        rig.runStepToEnd(3);
+        rig.runStepToEnd(4);
+        rig.repair.runStep(5);
+
+        QVERIFY(rig.window.asked.empty());
+        for (const std::string& told : rig.window.told)
+            QVERIFY2(told.rfind("A base restaurada tem menos", 0) != 0, told.c_str());
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
+        QVERIFY(!rig.folder.exists("EMPRESA.GDB.original"));
     }
 
     // gfix has grown a damaged database toward terabytes of apparent size.
