@@ -100,24 +100,24 @@ const SystemField formatsFields[] = {
 };
 
 const SystemField indicesFields[] = {
-    {"RDB$INDEX_NAME", Kind::Name, ods8},        {"RDB$RELATION_NAME", Kind::Name, ods8},
-    {"RDB$INDEX_ID", Kind::Short, ods8},         {"RDB$UNIQUE_FLAG", Kind::Short, ods8},
-    {"RDB$DESCRIPTION", Kind::Blob, ods8},       {"RDB$SEGMENT_COUNT", Kind::Short, ods8},
-    {"RDB$INDEX_INACTIVE", Kind::Short, ods8},   {"RDB$INDEX_TYPE", Kind::Short, ods8},
-    {"RDB$FOREIGN_KEY", Kind::Name, ods8},       {"RDB$SYSTEM_FLAG", Kind::Short, ods8},
-    {"RDB$EXPRESSION_BLR", Kind::Blob, ods8},    {"RDB$EXPRESSION_SOURCE", Kind::Blob, ods8},
-    {"RDB$STATISTICS", Kind::Double, ods8},         {"RDB$CONDITION_BLR", Kind::Blob, ods13_1},
+    {"RDB$INDEX_NAME", Kind::Name, ods8},          {"RDB$RELATION_NAME", Kind::Name, ods8},
+    {"RDB$INDEX_ID", Kind::Short, ods8},           {"RDB$UNIQUE_FLAG", Kind::Short, ods8},
+    {"RDB$DESCRIPTION", Kind::Blob, ods8},         {"RDB$SEGMENT_COUNT", Kind::Short, ods8},
+    {"RDB$INDEX_INACTIVE", Kind::Short, ods8},     {"RDB$INDEX_TYPE", Kind::Short, ods8},
+    {"RDB$FOREIGN_KEY", Kind::Name, ods8},         {"RDB$SYSTEM_FLAG", Kind::Short, ods8},
+    {"RDB$EXPRESSION_BLR", Kind::Blob, ods8},      {"RDB$EXPRESSION_SOURCE", Kind::Blob, ods8},
+    {"RDB$STATISTICS", Kind::Double, ods8},        {"RDB$CONDITION_BLR", Kind::Blob, ods13_1},
     {"RDB$CONDITION_SOURCE", Kind::Blob, ods13_1},
 };
 
 const SystemField triggersFields[] = {
-    {"RDB$TRIGGER_NAME", Kind::Name, ods8},       {"RDB$RELATION_NAME", Kind::Name, ods8},
-    {"RDB$TRIGGER_SEQUENCE", Kind::Short, ods8},  {"RDB$TRIGGER_TYPE", Kind::TriggerType, ods8},
-    {"RDB$TRIGGER_SOURCE", Kind::Blob, ods8},     {"RDB$TRIGGER_BLR", Kind::Blob, ods8},
-    {"RDB$DESCRIPTION", Kind::Blob, ods8},        {"RDB$TRIGGER_INACTIVE", Kind::Short, ods8},
-    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},       {"RDB$FLAGS", Kind::Short, ods8},
-    {"RDB$VALID_BLR", Kind::Short, ods11_1},      {"RDB$DEBUG_INFO", Kind::Blob, ods11_1},
-    {"RDB$ENGINE_NAME", Kind::Name, ods12},       {"RDB$ENTRYPOINT", Kind::EntryPoint, ods12},
+    {"RDB$TRIGGER_NAME", Kind::Name, ods8},      {"RDB$RELATION_NAME", Kind::Name, ods8},
+    {"RDB$TRIGGER_SEQUENCE", Kind::Short, ods8}, {"RDB$TRIGGER_TYPE", Kind::TriggerType, ods8},
+    {"RDB$TRIGGER_SOURCE", Kind::Blob, ods8},    {"RDB$TRIGGER_BLR", Kind::Blob, ods8},
+    {"RDB$DESCRIPTION", Kind::Blob, ods8},       {"RDB$TRIGGER_INACTIVE", Kind::Short, ods8},
+    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},      {"RDB$FLAGS", Kind::Short, ods8},
+    {"RDB$VALID_BLR", Kind::Short, ods11_1},     {"RDB$DEBUG_INFO", Kind::Blob, ods11_1},
+    {"RDB$ENGINE_NAME", Kind::Name, ods12},      {"RDB$ENTRYPOINT", Kind::EntryPoint, ods12},
     {"RDB$SQL_SECURITY", Kind::Boolean, ods13},
 };
 
@@ -129,21 +129,21 @@ const SystemField generatorsFields[] = {
 };
 
 const SystemField relationConstraintsFields[] = {
-    {"RDB$CONSTRAINT_NAME", Kind::Name, ods8}, {"RDB$CONSTRAINT_TYPE", Kind::Char11, ods8},
-    {"RDB$RELATION_NAME", Kind::Name, ods8},   {"RDB$DEFERRABLE", Kind::Char3, ods8},
+    {"RDB$CONSTRAINT_NAME", Kind::Name, ods8},     {"RDB$CONSTRAINT_TYPE", Kind::Char11, ods8},
+    {"RDB$RELATION_NAME", Kind::Name, ods8},       {"RDB$DEFERRABLE", Kind::Char3, ods8},
     {"RDB$INITIALLY_DEFERRED", Kind::Char3, ods8}, {"RDB$INDEX_NAME", Kind::Name, ods8},
 };
 
 const SystemField proceduresFields[] = {
-    {"RDB$PROCEDURE_NAME", Kind::Name, ods8},      {"RDB$PROCEDURE_ID", Kind::Short, ods8},
-    {"RDB$PROCEDURE_INPUTS", Kind::Short, ods8},   {"RDB$PROCEDURE_OUTPUTS", Kind::Short, ods8},
-    {"RDB$DESCRIPTION", Kind::Blob, ods8},         {"RDB$PROCEDURE_SOURCE", Kind::Blob, ods8},
-    {"RDB$PROCEDURE_BLR", Kind::Blob, ods8},       {"RDB$SECURITY_CLASS", Kind::Name, ods8},
-    {"RDB$OWNER_NAME", Kind::Name, ods8},          {"RDB$RUNTIME", Kind::Blob, ods8},
-    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},        {"RDB$PROCEDURE_TYPE", Kind::Short, ods11_1},
-    {"RDB$VALID_BLR", Kind::Short, ods11_1},       {"RDB$DEBUG_INFO", Kind::Blob, ods11_1},
-    {"RDB$ENGINE_NAME", Kind::Name, ods12},        {"RDB$ENTRYPOINT", Kind::EntryPoint, ods12},
-    {"RDB$PACKAGE_NAME", Kind::Name, ods12},       {"RDB$PRIVATE_FLAG", Kind::Short, ods12},
+    {"RDB$PROCEDURE_NAME", Kind::Name, ods8},    {"RDB$PROCEDURE_ID", Kind::Short, ods8},
+    {"RDB$PROCEDURE_INPUTS", Kind::Short, ods8}, {"RDB$PROCEDURE_OUTPUTS", Kind::Short, ods8},
+    {"RDB$DESCRIPTION", Kind::Blob, ods8},       {"RDB$PROCEDURE_SOURCE", Kind::Blob, ods8},
+    {"RDB$PROCEDURE_BLR", Kind::Blob, ods8},     {"RDB$SECURITY_CLASS", Kind::Name, ods8},
+    {"RDB$OWNER_NAME", Kind::Name, ods8},        {"RDB$RUNTIME", Kind::Blob, ods8},
+    {"RDB$SYSTEM_FLAG", Kind::Short, ods8},      {"RDB$PROCEDURE_TYPE", Kind::Short, ods11_1},
+    {"RDB$VALID_BLR", Kind::Short, ods11_1},     {"RDB$DEBUG_INFO", Kind::Blob, ods11_1},
+    {"RDB$ENGINE_NAME", Kind::Name, ods12},      {"RDB$ENTRYPOINT", Kind::EntryPoint, ods12},
+    {"RDB$PACKAGE_NAME", Kind::Name, ods12},     {"RDB$PRIVATE_FLAG", Kind::Short, ods12},
     {"RDB$SQL_SECURITY", Kind::Boolean, ods13},
 };
 

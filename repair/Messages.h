@@ -86,9 +86,10 @@ inline std::string restoredHasFewerRows(const std::string& tables, const std::st
 
 // The kinds of metadata by recovery::MetadataKind, in its order.
 inline std::string metadataKindName(int kind) {
-    static const char* const names[] = {
-        "índices",     "índices ativos", "chaves primárias", "chaves únicas", "chaves estrangeiras",
-        "verificações", "gatilhos",      "procedimentos",    "visões",        "geradores"};
+    static const char* const names[] = {"índices",       "índices ativos",      "chaves primárias",
+                                        "chaves únicas", "chaves estrangeiras", "verificações",
+                                        "gatilhos",      "procedimentos",       "visões",
+                                        "geradores"};
     return kind >= 0 && kind < int(sizeof names / sizeof *names) ? names[kind] : "?";
 }
 

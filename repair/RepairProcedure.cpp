@@ -8,9 +8,9 @@
 #include "HeldFile.h"
 #include "LoginCheck.h"
 #include "Messages.h"
+#include "MetadataCheck.h"
 #include "PathRules.h"
 #include "RepairReport.h"
-#include "MetadataCheck.h"
 #include "RowCountCheck.h"
 #include "StepSequence.h"
 #include "SystemReason.h"
@@ -440,6 +440,7 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     const std::vector<MetadataShortfall> lacking =
         rows.read ? compareMetadata(rows.originalMetadata, rows.restoredMetadata)
                   : std::vector<MetadataShortfall>();
+    facts.metadataLacking = lacking;
     if (rows.read && (!rows.shortfalls.empty() || !lacking.empty())) {
         if (!rows.shortfalls.empty())
             window_.tell(messages::restoredHasFewerRows(shortfallText(rows.shortfalls), temp));

@@ -25,7 +25,8 @@ std::map<std::string, std::uint64_t> rowsKeptAside(const std::optional<SalvageRe
 bool repairHadCost(const RepairFacts& facts) {
     const bool fewer = std::any_of(facts.tables.begin(), facts.tables.end(),
                                    [](const TableShortfall& t) { return t.restored < t.original; });
-    return !facts.damage.empty() || facts.backupSalvage || facts.restoreSalvage || fewer;
+    return !facts.damage.empty() || facts.backupSalvage || facts.restoreSalvage || fewer ||
+           !facts.metadataLacking.empty();
 }
 
 std::string repairReportText(const RepairFacts& facts) {
@@ -74,6 +75,9 @@ std::string repairReportText(const RepairFacts& facts) {
                 ? "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n"
                 : rows(lostTotal) +
                       " que as páginas da original ainda guardavam não puderam ser recuperadas.\n";
+    if (!facts.metadataLacking.empty())
+        text += "Faltam na base restaurada (restaurados de na original): " +
+                metadataShortfallText(facts.metadataLacking) + ".\n";
     if (!facts.damage.empty())
         text += "O que estava nas partes danificadas da base não pode ser lido por nenhum meio.\n";
     return text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Damage.h"
+#include "MetadataCheck.h"
 #include "RowCountCheck.h"
 #include "SalvageReport.h"
 
@@ -17,7 +18,8 @@ struct RepairFacts {
     std::vector<DamageCount> damage;
     std::optional<SalvageReport> backupSalvage;
     std::optional<SalvageReport> restoreSalvage;
-    std::vector<TableShortfall> tables; // rows on the original's pages, rows restored
+    std::vector<TableShortfall> tables;             // rows on the original's pages, rows restored
+    std::vector<MetadataShortfall> metadataLacking; // indices, triggers... the restore lacks
 };
 
 // The rows the second chances kept aside, by table.

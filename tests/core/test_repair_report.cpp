@@ -42,3 +42,29 @@ TEST_CASE("what the repair cost, table by table") {
     clean.tables = {{"ORDERS", 50, 45}};
     CHECK(repairReportText(clean).find("5 linhas que as páginas") != std::string::npos);
 }
+
+TEST_CASE("the metadata the restore lacks, kind by kind") {
+    const recovery::MetadataCounts none;
+    recovery::MetadataCounts original;
+    recovery::MetadataCounts restored;
+    original[recovery::MetadataKind::Indices] = 14;
+    restored[recovery::MetadataKind::Indices] = 12;
+    original[recovery::MetadataKind::Triggers] = 1;
+    restored[recovery::MetadataKind::Triggers] = 0;
+    original[recovery::MetadataKind::Views] = 2;
+    restored[recovery::MetadataKind::Views] = 3;
+    // Read on the restored only: an original whose system tables could not be read.
+    restored[recovery::MetadataKind::Generators] = 0;
+    const std::vector<MetadataShortfall> lacking = compareMetadata(original, restored);
+    CHECK(metadataShortfallText(lacking) == "índices: 12 de 14; gatilhos: 0 de 1");
+    CHECK(compareMetadata(none, restored).empty()); // not compared, never a false alarm
+    CHECK(compareMetadata(original, original).empty());
+
+    RepairFacts facts;
+    facts.tables = {{"ORDERS", 50, 50}};
+    CHECK(!repairHadCost(facts));
+    facts.metadataLacking = lacking;
+    CHECK(repairHadCost(facts));
+    CHECK(repairReportText(facts).find("índices: 12 de 14; gatilhos: 0 de 1.\n") !=
+          std::string::npos);
+}

@@ -337,9 +337,9 @@ private slots:
         RepairRig rig;
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
         QVERIFY(prepared(rig, database));
-        QVERIFY(fb::execute(qt(database),
-                            "SET TERM ^;\nCREATE TRIGGER CUSTOMERS_CITY FOR CUSTOMERS BEFORE INSERT "
-                            "AS BEGIN NEW.CITY = UPPER(NEW.CITY); END^\nSET TERM ;^\nCOMMIT;\n"));
+        QVERIFY(fb::execute(
+            qt(database), "SET TERM ^;\nCREATE TRIGGER CUSTOMERS_CITY FOR CUSTOMERS BEFORE INSERT "
+                          "AS BEGIN NEW.CITY = UPPER(NEW.CITY); END^\nSET TERM ;^\nCOMMIT;\n"));
         const std::string named = digest(database);
         std::string error;
         const auto reader = recovery::DatabaseFileReader::open(database, &error);
@@ -367,6 +367,9 @@ private slots:
         if (keepRestored) {
             QCOMPARE(Texts(rig.window.told.begin(), rig.window.told.begin() + 2),
                      Texts({lack, messages::originalKeptAt(database + ".original")}));
+            // What is missing is kept in the report too.
+            QCOMPARE(rig.window.told.size(), std::size_t(4));
+            QVERIFY(rig.window.told.at(2).find("gatilhos: 0 de 1") != std::string::npos);
             QCOMPARE(rig.window.told.back(), messages::stepsDone);
             QCOMPARE(digest(database + ".original"), named);
             const auto kept = recovery::DatabaseFileReader::open(database, &error);
