@@ -87,7 +87,7 @@ inline std::string restoredHasFewerRows(const std::string& tables, const std::st
 // The kinds of metadata by recovery::MetadataKind, in its order.
 inline std::string metadataKindName(int kind) {
     static const char* const names[] = {"índices",       "índices ativos",      "chaves primárias",
-                                        "chaves únicas", "chaves estrangeiras", "verificações",
+                                        "chaves únicas", "chaves estrangeiras", "restrições CHECK",
                                         "gatilhos",      "procedimentos",       "visões",
                                         "geradores"};
     return kind >= 0 && kind < int(sizeof names / sizeof *names) ? names[kind] : "?";
@@ -95,7 +95,7 @@ inline std::string metadataKindName(int kind) {
 
 inline std::string restoredHasLessMetadata(const std::string& kinds, const std::string& original) {
     return "A base restaurada tem menos índices, restrições, gatilhos, procedimentos, visões ou "
-           "geradores do que a original (restaurados de na original): " +
+           "geradores do que a original (quantos há na restaurada de quantos há na original): " +
            kinds + ". A original continua guardada em \"" + original + "\".";
 }
 

@@ -76,7 +76,7 @@ std::string repairReportText(const RepairFacts& facts) {
                 : rows(lostTotal) +
                       " que as páginas da original ainda guardavam não puderam ser recuperadas.\n";
     if (!facts.metadataLacking.empty())
-        text += "Faltam na base restaurada (restaurados de na original): " +
+        text += "Faltam na base restaurada (quantos há nela de quantos há na original): " +
                 metadataShortfallText(facts.metadataLacking) + ".\n";
     if (!facts.damage.empty())
         text += "O que estava nas partes danificadas da base não pode ser lido por nenhum meio.\n";
