@@ -4,6 +4,8 @@
 #include "Catalog.h"
 #include "DatabaseFileReader.h"
 #include "FirebirdTools.h"
+#include "PageDamage.h"
+#include "SystemFormats.h"
 
 #include "Files.h"
 
@@ -91,6 +93,21 @@ void checkVersion(const FirebirdTools& tools, int pageSize) {
         INFO("Firebird " << tools.version() << ", kind " << i);
         REQUIRE(counts.counts[i].has_value());
         CHECK(*counts.counts[i] == expected[i]);
+    }
+
+    // RDB$INDICES lost from the pages: its counts are unknown, not zero, nor any other count.
+    const std::string damaged = folder.filePath("damaged.fdb");
+    const std::vector<std::uint32_t> zeroed =
+        damageCopy(path, damaged, Damage::ZeroedDataPage, recovery::relIndices, &error);
+    REQUIRE_MESSAGE(!zeroed.empty(), error);
+    const auto damagedReader = recovery::DatabaseFileReader::open(damaged, &error);
+    REQUIRE_MESSAGE(damagedReader, error);
+    const recovery::MetadataCounts afterDamage = damagedReader->metadataCounts();
+    INFO("Firebird " << tools.version() << ", " << zeroed.size() << " pages zeroed");
+    const auto& indices = afterDamage[MetadataKind::Indices];
+    CHECK((!indices || *indices <= expected[std::size_t(MetadataKind::Indices)]));
+    if (zeroed.size() == 1 && !indices) {
+        CHECK(!afterDamage[MetadataKind::ActiveIndices]);
     }
 }
 
