@@ -14,6 +14,11 @@ struct ToolRun {
     bool ok() const { return exitCode == 0; }
 };
 
+// The text as one word for /bin/sh.
+std::string quoted(const std::string& text);
+// Runs the command line with /bin/sh, its errors with its output.
+ToolRun runShell(const std::string& command);
+
 class FirebirdTools {
 public:
     // None, with the reason in *why, when the version's archive or tools are missing.

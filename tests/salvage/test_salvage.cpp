@@ -20,13 +20,6 @@ using namespace recovery_test;
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 struct Shell {
     int status = -1;
     std::string output;
@@ -38,16 +31,8 @@ Shell shell(const std::string& command) {
     static testsupport::TempFolder lock;
     const std::string environment = "export FIREBIRD_LOCK=" + quoted(lock.path()) +
                                     " ISC_USER=SYSDBA ISC_PASSWORD=x ToolPassword=x; ";
-    Shell run;
-    FILE* pipe = popen((environment + command + " 2>&1").c_str(), "r");
-    REQUIRE(pipe);
-    std::array<char, 65536> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const ToolRun run = runShell(environment + command);
+    return {run.exitCode, run.output};
 }
 
 Shell resgate(const std::string& arguments) {
