@@ -80,9 +80,9 @@ SystemError underFreeName(const std::string& base,
     return error;
 }
 
-std::string shortfallText(const std::vector<TableShortfall>& shortfalls) {
+std::string shortfallText(const std::vector<TableRows>& shortfalls) {
     std::string text;
-    for (const TableShortfall& table : shortfalls)
+    for (const TableRows& table : shortfalls)
         text += (text.empty() ? "" : "; ") + table.table + ": " + std::to_string(table.restored) +
                 " de " + std::to_string(table.original);
     return text;

@@ -24,7 +24,7 @@ std::map<std::string, std::uint64_t> rowsKeptAside(const std::optional<SalvageRe
 
 bool repairHadCost(const RepairFacts& facts) {
     const bool fewer = std::any_of(facts.tables.begin(), facts.tables.end(),
-                                   [](const TableShortfall& t) { return t.restored < t.original; });
+                                   [](const TableRows& t) { return t.restored < t.original; });
     return !facts.damage.empty() || facts.backupSalvage || facts.restoreSalvage || fewer ||
            !facts.metadataLacking.empty();
 }
@@ -41,21 +41,17 @@ std::string repairReportText(const RepairFacts& facts) {
         text += "O gbak não conseguiu restaurar a base inteira no PASSO 4: ela foi restaurada de "
                 "novo, e as linhas que a estrutura da base recusou foram guardadas à parte.\n";
 
-    const std::map<std::string, std::uint64_t> aside =
-        rowsKeptAside(facts.backupSalvage, facts.restoreSalvage);
     std::uint64_t lostTotal = 0;
     std::uint64_t asideTotal = 0;
     text += "\nPor tabela (linhas na original, na base restaurada, guardadas à parte, perdidas):"
             "\n";
-    for (const TableShortfall& table : facts.tables) {
-        const auto found = aside.find(table.table);
-        const std::uint64_t keptAside = found == aside.end() ? 0 : found->second;
-        const std::uint64_t accounted = table.restored + keptAside;
-        const std::uint64_t lost = accounted < table.original ? table.original - accounted : 0;
+    for (const TableRows& table : facts.tables) {
+        const std::uint64_t lost =
+            table.missingRows() ? table.original - table.restored - table.keptAside : 0;
         lostTotal += lost;
-        asideTotal += keptAside;
+        asideTotal += table.keptAside;
         text += "  " + table.table + ": " + std::to_string(table.original) + ", " +
-                std::to_string(table.restored) + ", " + std::to_string(keptAside) + ", " +
+                std::to_string(table.restored) + ", " + std::to_string(table.keptAside) + ", " +
                 std::to_string(lost) + "\n";
     }
     text += "\n";

@@ -18,7 +18,7 @@ struct RepairFacts {
     std::vector<DamageCount> damage;
     std::optional<SalvageReport> backupSalvage;
     std::optional<SalvageReport> restoreSalvage;
-    std::vector<TableShortfall> tables;             // rows on the original's pages, rows restored
+    std::vector<TableRows> tables;                  // on the original's pages, restored, kept aside
     std::vector<MetadataShortfall> metadataLacking; // indices, triggers... the restore lacks
 };
 

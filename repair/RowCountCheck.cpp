@@ -37,11 +37,10 @@ RowCountCheck compareRowCounts(const std::string& originalPath, const std::strin
         const auto there = restored.find(table);
         const std::uint64_t restoredRows = there == restored.end() ? 0 : there->second;
         const auto aside = keptAside.find(table);
-        const std::uint64_t accounted =
-            restoredRows + (aside == keptAside.end() ? 0 : aside->second);
-        check.tables.push_back({table, rows, restoredRows});
-        if (accounted < rows)
-            check.shortfalls.push_back({table, rows, restoredRows});
+        check.tables.push_back(
+            {table, rows, restoredRows, aside == keptAside.end() ? 0 : aside->second});
+        if (check.tables.back().missingRows())
+            check.shortfalls.push_back(check.tables.back());
     }
     return check;
 }

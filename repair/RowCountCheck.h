@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
-// A table of the original whose rows the restored database holds fewer of.
-struct TableShortfall {
+// A table of the original: its rows on the original's pages, in the restored database, and
+// in the file the repair kept aside.
+struct TableRows {
     std::string table;
     std::uint64_t original = 0;
     std::uint64_t restored = 0;
+    std::uint64_t keptAside = 0;
+    bool missingRows() const { return restored + keptAside < original; }
 };
 
 struct RowCountCheck {
-    bool read = false; // both files could be read
-    std::vector<TableShortfall> shortfalls;
-    std::vector<TableShortfall> tables; // every table of the original, in name order
+    bool read = false;                 // both files could be read
+    std::vector<TableRows> shortfalls; // the tables with rows missing
+    std::vector<TableRows> tables;     // every table of the original, in name order
     // The user's indices, constraints and the like each file's system tables count.
     recovery::MetadataCounts originalMetadata;
     recovery::MetadataCounts restoredMetadata;

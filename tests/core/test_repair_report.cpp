@@ -24,7 +24,7 @@ TEST_CASE("the salvage program's report, line by line") {
 TEST_CASE("what the repair cost, table by table") {
     RepairFacts facts;
     facts.database = "/d/EMPRESA.GDB";
-    facts.tables = {{"ITEMS", 100, 90}, {"ORDERS", 50, 50}};
+    facts.tables = {{"ITEMS", 100, 90, 10}, {"ORDERS", 50, 50}};
     CHECK(repairHadCost(facts)); // fewer rows, even with nothing else to tell
     facts.restoreSalvage = SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x"};
     facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, ""}}, "", "x"};
