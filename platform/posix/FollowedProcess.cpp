@@ -83,36 +83,17 @@ SystemError FollowedProcess::start(const std::string& program,
     request.program = program;
     request.arguments = arguments;
     posix::PreparedExec exec(request);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return {errno};
     handOnEndingSignals();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(report[0]);
+    const posix::StartedChild child = posix::startChild(exec, [] {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
             ::signal(signal, SIG_DFL);
-        exec.execInChild(report[1]);
-    }
-    const int forkError = errno;
-    ::close(report[1]);
-    if (pid < 0) {
-        ::close(report[0]);
-        return {forkError};
-    }
-    const int error = posix::execErrorFrom(report[0]);
-    ::close(report[0]);
-    if (error != 0) {
-        ::waitpid(pid, nullptr, 0);
-        return {error};
-    }
-    id_ = pid;
-    followedChild = pid;
-    const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (pidfd >= 0) {
-        ::fcntl(static_cast<int>(pidfd), F_SETFD, FD_CLOEXEC);
-        handle_ = pidfd;
-    }
+    });
+    if (child.error != 0)
+        return {child.error};
+    id_ = child.pid;
+    followedChild = child.pid;
+    if (child.pidfd >= 0)
+        handle_ = child.pidfd;
     return {};
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Descriptors.h"
 #include "Process.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,5 +77,46 @@ struct PreparedExec {
         ::_exit(127);
     }
 };
+
+struct StartedChild {
+    pid_t pid = -1;
+    long pidfd = -1; // close-on-exec; -1 where the system has none
+    int error = 0;   // fork's or execve's errno; the child is reaped then
+};
+
+// Forks a child that calls `inChild` (async-signal-safe calls only) and runs the prepared
+// program; returns once execve succeeded or failed.
+inline StartedChild startChild(PreparedExec& exec, void (*inChild)()) {
+    StartedChild child;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        child.error = errno;
+        return child;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        inChild();
+        exec.execInChild(report[1]);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        child.error = forkError;
+        return child;
+    }
+    child.error = execErrorFrom(report[0]);
+    ::close(report[0]);
+    if (child.error != 0) {
+        ::waitpid(pid, nullptr, 0);
+        return child;
+    }
+    child.pid = pid;
+    child.pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (child.pidfd >= 0)
+        ::fcntl(static_cast<int>(child.pidfd), F_SETFD, FD_CLOEXEC);
+    return child;
+}
 
 } // namespace platform::posix

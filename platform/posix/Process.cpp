@@ -35,37 +35,14 @@ bool DetachedProcess::stoppedAtSizeLimit() const {
 std::unique_ptr<DetachedProcess> DetachedProcess::start(const StartRequest& request) {
     std::unique_ptr<DetachedProcess> process(new DetachedProcess());
     PreparedExec exec(request);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        process->startError_ = {errno};
+    // A session of its own: the console outlives this program and its terminal.
+    const posix::StartedChild child = posix::startChild(exec, [] { ::setsid(); });
+    if (child.error != 0) {
+        process->startError_ = {child.error};
         return process;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(report[0]);
-        ::setsid();
-        exec.execInChild(report[1]);
-    }
-    const int forkError = errno;
-    ::close(report[1]);
-    if (pid < 0) {
-        ::close(report[0]);
-        process->startError_ = {forkError};
-        return process;
-    }
-    const int error = posix::execErrorFrom(report[0]);
-    ::close(report[0]);
-    if (error != 0) {
-        ::waitpid(pid, nullptr, 0);
-        process->startError_ = {error};
-        return process;
-    }
-    process->id_ = pid;
-    const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (pidfd >= 0) {
-        ::fcntl(static_cast<int>(pidfd), F_SETFD, FD_CLOEXEC);
-        process->endHandle_ = pidfd;
-    }
+    process->id_ = child.pid;
+    process->endHandle_ = child.pidfd;
     return process;
 }
 
