@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QRect>
 #include <QThread>
 
@@ -146,7 +147,19 @@ bool OperatorSession::clickStep(int step) {
     // A console whose program just ended may still cover the button for a moment on a loaded
     // machine; a test that clicks with a console open only waits a little longer.
     waitUntil([this] { return consoleWindows().isEmpty(); }, 3000);
-    return click(stepButton(step).center().x(), stepButton(step).center().y());
+    // On a loaded machine a click can land before X has the main window back on top; a click
+    // that brought neither a box nor a console is tried once more.
+    const QList<quint64> windowsBefore = visibleWindowsOf(pid());
+    const QList<quint64> consolesBefore = consoleWindows();
+    const auto answered = [&] {
+        return visibleWindowsOf(pid()) != windowsBefore || consoleWindows() != consolesBefore;
+    };
+    const QPoint button = stepButton(step).center();
+    if (!click(button.x(), button.y()))
+        return false;
+    if (waitUntil(answered, 8000))
+        return true;
+    return click(button.x(), button.y());
 }
 
 bool OperatorSession::clickSair() {

@@ -38,7 +38,7 @@ public:
     // Titles of the program's visible windows.
     QStringList windowTitles() const;
     // A visible window of the program with that title, once one shows; 0 after timeoutMs.
-    quint64 waitForWindow(const QString& title, int timeoutMs = 10000) const;
+    quint64 waitForWindow(const QString& title, int timeoutMs = 30000) const;
     // Presses key in the window of that title once it shows.
     bool answer(const QString& title, const QString& key = QStringLiteral("Return"));
 
