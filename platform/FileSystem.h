@@ -3,6 +3,7 @@
 #include "SystemError.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
 // Makes a new file holding the bytes, on the disk when this returns; fails (AlreadyExists)
 // when anything, a link included, is at the path: nothing is ever written over.
 SystemError writeNewFile(const std::string& path, const std::string& bytes);
+// The same for a file too large to hold at once: written piece by piece, each piece what
+// `nextPiece` gives, until it gives none. A failure leaves no file.
+SystemError writeNewFileInPieces(const std::string& path,
+                                 const std::function<const std::string*()>& nextPiece);
 
 // Which file a path names and how it stands, to tell later whether it changed.
 struct FileIdentity {

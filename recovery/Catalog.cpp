@@ -104,16 +104,27 @@ const RecordFormat* Catalog::latestFormat(std::uint16_t relation) const {
     return last->first.first == relation ? &last->second : nullptr;
 }
 
+std::vector<CatalogPage> pagesFromCatalog(PageSource& source, const DatabaseFacts& facts,
+                                          const PageMap& map) {
+    std::vector<CatalogPage> pages;
+    scanSystem(source, facts, map, engineTransactionOnly(), relPages, nullptr,
+               [&](const SystemRow& row) {
+                   CatalogPage page;
+                   page.relation = std::uint16_t(row.integer("RDB$RELATION_ID").value_or(0));
+                   page.sequence = std::uint32_t(row.integer("RDB$PAGE_SEQUENCE").value_or(0));
+                   page.type = int(row.integer("RDB$PAGE_TYPE").value_or(0));
+                   page.page = std::uint32_t(row.integer("RDB$PAGE_NUMBER").value_or(0));
+                   pages.push_back(page);
+               });
+    return pages;
+}
+
 std::map<std::uint32_t, std::uint32_t>
 transactionPagesFromCatalog(PageSource& source, const DatabaseFacts& facts, const PageMap& map) {
     std::map<std::uint32_t, std::uint32_t> pages;
-    scanSystem(source, facts, map, engineTransactionOnly(), relPages, nullptr,
-               [&](const SystemRow& row) {
-                   if (row.integer("RDB$PAGE_TYPE") == layout::transactionPage &&
-                       row.integer("RDB$RELATION_ID") == 0)
-                       pages[std::uint32_t(row.integer("RDB$PAGE_SEQUENCE").value_or(0))] =
-                           std::uint32_t(row.integer("RDB$PAGE_NUMBER").value_or(0));
-               });
+    for (const CatalogPage& page : pagesFromCatalog(source, facts, map))
+        if (page.type == layout::transactionPage && page.relation == 0)
+            pages[page.sequence] = page.page;
     return pages;
 }
 

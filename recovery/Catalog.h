@@ -86,6 +86,17 @@ MetadataCounts readMetadataCounts(PageSource& source, const DatabaseFacts& facts
                                   const PageMap& map, const TransactionStates& states,
                                   const Catalog& catalog);
 
+// A row of RDB$PAGES: where a relation's pointer pages and index root, and the TIP pages
+// (relation 0), are.
+struct CatalogPage {
+    std::uint16_t relation = 0;
+    std::uint32_t sequence = 0;
+    int type = 0;
+    std::uint32_t page = 0;
+};
+std::vector<CatalogPage> pagesFromCatalog(PageSource& source, const DatabaseFacts& facts,
+                                          const PageMap& map);
+
 // The TIP pages by their sequence, from RDB$PAGES; empty when it cannot be read.
 std::map<std::uint32_t, std::uint32_t>
 transactionPagesFromCatalog(PageSource& source, const DatabaseFacts& facts, const PageMap& map);

@@ -33,6 +33,8 @@ inline constexpr int hdrOldestTransaction = 28;
 inline constexpr int hdrOldestActive = 32;
 inline constexpr int hdrNextTransaction = 36;
 inline constexpr int hdrFlags = 42;
+inline constexpr int hdrOldestSnapshotOds11 = 76;
+inline constexpr int hdrOldestSnapshot = 72; // ODS 12 and later
 inline constexpr int hdrOdsMinorOds11 = 62;
 inline constexpr int hdrOdsMinor = 64;              // ODS 12 and later
 inline constexpr int hdrTransactionHighOds12 = 124; // four 16-bit high words
@@ -43,6 +45,17 @@ inline constexpr std::uint16_t hdrEncrypted = 0x40; // ODS 12 and later
 // Page inventory: one bit a page, set when the page is free.
 inline constexpr int pipBitsOds11 = 20;
 inline constexpr int pipBits = 28;
+
+// Pointer page: a relation's data page numbers, then a few bits for each of them.
+inline constexpr int ppgSequence = 16;
+inline constexpr int ppgNext = 20;
+inline constexpr int ppgCount = 24;
+inline constexpr int ppgRelation = 26;
+inline constexpr int ppgPages = 32;
+
+// Index root page: the relation's indices, after their count.
+inline constexpr int irtRelation = 16;
+inline constexpr int irtCount = 18;
 
 // Transaction inventory: two bits a transaction.
 inline constexpr int tipNext = 16;

@@ -147,11 +147,28 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
 }
 
 SystemError writeNewFile(const std::string& path, const std::string& bytes) {
+    bool given = false;
+    return writeNewFileInPieces(path, [&]() -> const std::string* {
+        if (given)
+            return nullptr;
+        given = true;
+        return &bytes;
+    });
+}
+
+SystemError writeNewFileInPieces(const std::string& path,
+                                 const std::function<const std::string*()>& nextPiece) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return lastError();
     SystemError error;
-    if (!posix::writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
+    while (const std::string* piece = nextPiece()) {
+        if (!posix::writeAll(fd, piece->data(), piece->size())) {
+            error = lastError();
+            break;
+        }
+    }
+    if (!error && ::fsync(fd) != 0)
         error = lastError();
     if (::close(fd) != 0 && !error)
         error = lastError();

@@ -261,6 +261,17 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
 }
 
 SystemError writeNewFile(const std::string& path, const std::string& bytes) {
+    bool given = false;
+    return writeNewFileInPieces(path, [&]() -> const std::string* {
+        if (given)
+            return nullptr;
+        given = true;
+        return &bytes;
+    });
+}
+
+SystemError writeNewFileInPieces(const std::string& path,
+                                 const std::function<const std::string*()>& nextPiece) {
     const std::wstring file = windowsPath(path);
     if (file.empty())
         return {ERROR_PATH_NOT_FOUND};
@@ -269,7 +280,13 @@ SystemError writeNewFile(const std::string& path, const std::string& bytes) {
     if (!handle.isValid())
         return lastError();
     SystemError error;
-    if (!writeAll(handle.get(), bytes) || !FlushFileBuffers(handle.get()))
+    while (const std::string* piece = nextPiece()) {
+        if (!writeAll(handle.get(), *piece)) {
+            error = lastError();
+            break;
+        }
+    }
+    if (!error && !FlushFileBuffers(handle.get()))
         error = lastError();
     if (!CloseHandle(handle.release()) && !error)
         error = lastError();

@@ -4,8 +4,12 @@
 #include "Environment.h"
 #include "FileSystem.h"
 #include "FirebirdRun.h"
+#include "HeaderPage.h"
 #include "HeldFile.h"
+#include "MendedCopy.h"
+#include "PageSource.h"
 #include "RowLoader.h"
+#include "SqlText.h"
 #include "TargetSchema.h"
 
 #include <filesystem>
@@ -251,6 +255,36 @@ std::optional<int> refusalBeforeStart(Run& run, std::vector<std::string> mustNot
     return std::nullopt;
 }
 
+// A copy of the database in which the engine can read the metadata, when what keeps it out
+// is one of the structures a copy can be mended in; the header model is the header page of a
+// new database the same tools make.
+recovery::MendedCopy mendedCopy(const FirebirdRun& tools, const std::string& database,
+                                const std::string& copy, WorkFiles& work) {
+    std::string error;
+    const std::unique_ptr<recovery::PageSource> source =
+        recovery::PageSource::open(database, &error);
+    const std::optional<recovery::DatabaseFacts> facts =
+        source ? recovery::readDatabaseFacts(*source) : std::nullopt;
+    recovery::MendedCopy none;
+    if (!facts) {
+        none.error =
+            "as páginas do banco não puderam ser lidas" + (error.empty() ? "" : ": " + error);
+        return none;
+    }
+    const std::string model = work.inFolder("modelo.fdb");
+    work.own(model);
+    const platform::ToolRunResult made =
+        tools.isqlText("",
+                       "CREATE DATABASE " + quotedText(model) + " PAGE_SIZE " +
+                           std::to_string(facts->pageSize) + ";\n",
+                       work.inFolder("m.sql"));
+    if (!platform::fileExists(model)) {
+        none.error = "um banco novo não pôde ser criado: " + made.output;
+        return none;
+    }
+    return recovery::writeMendedCopy(database, copy, model);
+}
+
 // The rows the page reader gets of `source`, loaded into `target`, made from the same metadata;
 // the run's failure status when they could not be.
 std::optional<int> loadPages(Run& run, const FirebirdRun& tools, const std::string& source,
@@ -363,10 +397,26 @@ int backupDatabase(const Options& options, const std::string& database, const st
     work.own(metadata);
     work.own(fresh);
     platform::ToolRunResult gbak = tools->gbak({"-B", "-M", database, metadata});
-    if (!gbak.started || gbak.status != 0)
-        return run.fail("os metadados do banco não puderam ser lidos (tabelas do sistema"
-                        " danificadas?)",
-                        gbak.output);
+    // What the engine reads of the database: the damaged file, or a mended copy of it.
+    std::string readable = database;
+    if (!gbak.started || gbak.status != 0) {
+        out << gbak.output << (gbak.output.empty() || gbak.output.back() == '\n' ? "" : "\n")
+            << "O gbak não leu os metadados; procurando o que o impede numa cópia de trabalho"
+            << " ...\n";
+        readable = work.inFolder("copia-consertada.fdb");
+        work.own(readable);
+        const recovery::MendedCopy mended = mendedCopy(*tools, database, readable, work);
+        if (mended.mends.empty())
+            return run.fail("os metadados do banco não puderam ser lidos (tabelas do sistema"
+                            " danificadas?)" +
+                            (mended.error.empty() ? std::string() : "; " + mended.error));
+        for (const std::string& mend : mended.mends)
+            out << "  consertado na cópia: " << mend << "\n";
+        gbak = tools->gbak({"-B", "-M", readable, metadata});
+        if (!gbak.started || gbak.status != 0)
+            return run.fail("os metadados não puderam ser lidos nem da cópia consertada",
+                            gbak.output);
+    }
     gbak = tools->gbak({"-R", metadata, fresh});
     if (!gbak.started || gbak.status != 0)
         return run.fail("os metadados do banco não puderam ser restaurados", gbak.output);
@@ -374,7 +424,7 @@ int backupDatabase(const Options& options, const std::string& database, const st
     std::string error;
     // A backup of metadata alone keeps no generator's value: they are asked of the database.
     std::optional<std::vector<std::pair<std::string, std::int64_t>>> generators =
-        readGenerators(*tools, database, work.inFolder("g.sql"), &error);
+        readGenerators(*tools, readable, work.inFolder("g.sql"), &error);
     if (!generators) {
         out << "AVISO: os valores dos geradores não puderam ser lidos; ficam os do backup de"
             << " metadados.\n";

@@ -1,0 +1,364 @@
+#include "MendedCopy.h"
+
+#include "Bytes.h"
+#include "Catalog.h"
+#include "FileSystem.h"
+#include "HeaderPage.h"
+#include "OnDiskLayout.h"
+#include "PageMap.h"
+#include "PageSource.h"
+#include "SystemError.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace recovery {
+namespace {
+
+using namespace layout;
+
+constexpr std::uint16_t firstUserRelation = 128;
+constexpr std::uint16_t pagesRelation = 0; // RDB$PAGES
+
+void put16(unsigned char* at, std::uint16_t value) {
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+void put32(unsigned char* at, std::uint32_t value) {
+    put16(at, static_cast<std::uint16_t>(value));
+    put16(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint8_t stateIn(const Page& tip, std::uint64_t index) {
+    return (tip[tipStates + index / 4] >> ((index % 4) * 2)) & 3;
+}
+
+// The transaction numbers of a header page: next, oldest interesting, oldest active, oldest
+// snapshot.
+struct HeaderTransactions {
+    std::uint64_t next = 0, oldest = 0, active = 0, snapshot = 0;
+};
+
+int snapshotOffset(int odsMajor) {
+    return odsMajor == 11 ? hdrOldestSnapshotOds11 : hdrOldestSnapshot;
+}
+int highWordsOffset(int odsMajor) {
+    return odsMajor == 12 ? hdrTransactionHighOds12 : hdrTransactionHighOds13;
+}
+
+HeaderTransactions transactionsOf(const unsigned char* header, int odsMajor) {
+    const int at[4] = {hdrNextTransaction, hdrOldestTransaction, hdrOldestActive,
+                       snapshotOffset(odsMajor)};
+    std::uint64_t value[4];
+    for (int i = 0; i < 4; ++i) {
+        value[i] = bytes::u32(header + at[i]);
+        if (odsMajor >= 12)
+            value[i] |= std::uint64_t(bytes::u16(header + highWordsOffset(odsMajor) + 2 * i)) << 32;
+    }
+    return {value[0], value[1], value[2], value[3]};
+}
+
+void setTransactions(unsigned char* header, int odsMajor, const HeaderTransactions& t) {
+    const int at[4] = {hdrNextTransaction, hdrOldestTransaction, hdrOldestActive,
+                       snapshotOffset(odsMajor)};
+    const std::uint64_t value[4] = {t.next, t.oldest, t.active, t.snapshot};
+    for (int i = 0; i < 4; ++i) {
+        put32(header + at[i], static_cast<std::uint32_t>(value[i]));
+        if (odsMajor >= 12)
+            put16(header + highWordsOffset(odsMajor) + 2 * i,
+                  static_cast<std::uint16_t>(value[i] >> 32));
+    }
+}
+
+// A page this program writes: its type, and what the engine checks of every page.
+Page newPage(std::uint32_t pageSize, PageType type, std::uint32_t number, int odsMajor) {
+    Page page(pageSize, 0);
+    page[pageTypeOffset] = type;
+    if (odsMajor == 11)
+        put16(page.data() + 2, 12345); // the checksum Firebird 2.5 writes and expects
+    else
+        put32(page.data() + pageNumberOffset, number);
+    return page;
+}
+
+class Mender {
+public:
+    Mender(PageSource& source, const DatabaseFacts& facts, MendedCopy& result)
+        : source_(source), facts_(facts), result_(result), pageSize_(facts.pageSize),
+          count_(source.pageCount()) {}
+
+    bool plan(const std::string& headerModel);
+    bool write(const std::string& copy);
+
+private:
+    void surveyPages();
+    void settleTransactionPages(const std::vector<CatalogPage>& catalog);
+    std::uint64_t newestTransaction(const Page& header, bool headerUsable);
+    bool planHeader(const std::string& headerModel);
+    void planTransactionPages();
+    void planIndexRoots(const std::vector<CatalogPage>& catalog);
+    std::uint32_t dataPagesPerPointerPage() const;
+    void mendPointerPage(std::uint32_t number, Page& page);
+
+    PageSource& source_;
+    DatabaseFacts facts_;
+    MendedCopy& result_;
+    std::uint32_t pageSize_;
+    std::uint32_t count_;
+    PageMap map_;
+    std::vector<std::uint8_t> types_;
+    std::vector<std::uint16_t> relations_; // of data and pointer pages
+    std::uint32_t firstPagesPointerPage_ = 0;
+    std::map<std::uint32_t, std::uint32_t> tipBySequence_;
+    std::uint64_t next_ = 0;
+    std::map<std::uint32_t, Page> replaced_;
+};
+
+void Mender::surveyPages() {
+    types_.assign(count_, undefinedPage);
+    relations_.assign(count_, 0);
+    Page page;
+    for (std::uint32_t n = 0; n < count_; ++n) {
+        if (!source_.readUncached(n, page))
+            continue;
+        types_[n] = page[pageTypeOffset];
+        if (types_[n] == dataPage)
+            relations_[n] = bytes::u16(page.data() + dpgRelation);
+        if (types_[n] == pointerPage) {
+            relations_[n] = bytes::u16(page.data() + ppgRelation);
+            if (relations_[n] == pagesRelation && bytes::u32(page.data() + ppgSequence) == 0 &&
+                !firstPagesPointerPage_)
+                firstPagesPointerPage_ = n;
+        }
+    }
+}
+
+// By RDB$PAGES, or when it cannot be read, by the chain of the TIP pages still whole.
+void Mender::settleTransactionPages(const std::vector<CatalogPage>& catalog) {
+    for (const CatalogPage& entry : catalog)
+        if (entry.type == transactionPage && entry.relation == 0 && entry.page < count_)
+            tipBySequence_[entry.sequence] = entry.page;
+    if (!tipBySequence_.empty())
+        return;
+    const auto& chain = map_.transactionPages();
+    std::map<std::uint32_t, std::uint32_t> nextOf;
+    for (const auto& tip : chain)
+        nextOf[tip.page] = tip.next;
+    for (const auto& tip : chain) {
+        const bool pointedTo = std::any_of(
+            chain.begin(), chain.end(), [&](const auto& other) { return other.next == tip.page; });
+        if (pointedTo)
+            continue;
+        std::uint32_t page = tip.page;
+        for (std::uint32_t sequence = 0; page && nextOf.count(page) && sequence < chain.size();
+             ++sequence) {
+            tipBySequence_[sequence] = page;
+            page = nextOf[page];
+        }
+        return;
+    }
+}
+
+std::uint64_t Mender::newestTransaction(const Page& header, bool headerUsable) {
+    std::uint64_t newest = headerUsable ? transactionsOf(header.data(), facts_.odsMajor).next : 0;
+    const std::uint64_t perPage = std::uint64_t(pageSize_ - tipStates) * 4;
+    for (const auto& [sequence, number] : tipBySequence_) {
+        if (types_[number] != transactionPage)
+            continue;
+        const Page* tip = source_.page(number);
+        if (!tip)
+            continue;
+        for (std::uint64_t i = perPage; i-- > 0;) {
+            if (stateIn(*tip, i) != 0) {
+                newest = std::max(newest, sequence * perPage + i);
+                break;
+            }
+        }
+    }
+    return newest;
+}
+
+// A header whose page size and ODS are the file's keeps all but its transaction numbers, when
+// these are out of order; one that is lost is the model's, pointing at this file's RDB$PAGES.
+bool Mender::planHeader(const std::string& headerModel) {
+    const Page* read = source_.page(0);
+    Page header = read ? *read : Page(pageSize_, 0);
+    const bool usable =
+        header[pageTypeOffset] == headerPage &&
+        bytes::u16(header.data() + hdrPageSize) == pageSize_ &&
+        int(bytes::u16(header.data() + hdrOdsVersion) & ~odsFirebirdFlag) == facts_.odsMajor;
+    next_ = newestTransaction(header, usable);
+    if (usable) {
+        const HeaderTransactions t = transactionsOf(header.data(), facts_.odsMajor);
+        if (t.oldest <= t.next && t.active <= t.next && t.snapshot <= t.next &&
+            t.oldest <= t.active)
+            return true;
+    } else {
+        const std::optional<std::string> model = platform::readStart(headerModel, pageSize_);
+        const std::optional<DatabaseFacts> modelFacts =
+            model ? parseHeaderPage(reinterpret_cast<const unsigned char*>(model->data()),
+                                    model->size())
+                  : std::nullopt;
+        if (!modelFacts || modelFacts->pageSize != pageSize_) {
+            result_.error = "não há um cabeçalho novo de páginas de " + std::to_string(pageSize_) +
+                            " bytes para tomar por modelo";
+            return false;
+        }
+        DatabaseFacts asModel = facts_;
+        asModel.odsMajor = modelFacts->odsMajor;
+        asModel.odsMinor = modelFacts->odsMinor;
+        const bool sameOds = facts_.odsMajor == 11 ? modelFacts->odsMajor == 11
+                                                   : modelFacts->odsMajor >= 12 &&
+                                                         relationsLookLike(source_, asModel, map_);
+        if (!sameOds || !firstPagesPointerPage_ || !next_) {
+            result_.error = !sameOds ? "o banco não é da versão das ferramentas instaladas"
+                                     : "o cabeçalho não pôde ser refeito";
+            return false;
+        }
+        facts_.odsMajor = modelFacts->odsMajor;
+        header.assign(model->begin(), model->end());
+        put32(header.data() + hdrPages, firstPagesPointerPage_);
+        result_.mends.push_back("cabeçalho do banco (página 0) refeito");
+    }
+    // Every transaction below the oldest one not committed is taken as committed by the
+    // engine without looking at the inventory; none is active now.
+    const std::uint64_t perPage = std::uint64_t(pageSize_ - tipStates) * 4;
+    std::uint64_t oldest = next_;
+    for (std::uint64_t t = 1; t < next_ && oldest == next_; ++t) {
+        const auto tip = tipBySequence_.find(std::uint32_t(t / perPage));
+        if (tip == tipBySequence_.end() || types_[tip->second] != transactionPage)
+            continue; // rebuilt as committed
+        const Page* page = source_.page(tip->second);
+        if (page && stateIn(*page, t % perPage) != std::uint8_t(3))
+            oldest = t;
+    }
+    setTransactions(header.data(), facts_.odsMajor, {next_, oldest, oldest, oldest});
+    if (usable)
+        result_.mends.push_back("transações mais antigas do cabeçalho corrigidas");
+    replaced_[0] = std::move(header);
+    return true;
+}
+
+void Mender::planTransactionPages() {
+    const std::uint64_t perPage = std::uint64_t(pageSize_ - tipStates) * 4;
+    for (const auto& [sequence, number] : tipBySequence_) {
+        if (types_[number] == transactionPage || number == 0)
+            continue;
+        Page tip = newPage(pageSize_, transactionPage, number, facts_.odsMajor);
+        const auto following = tipBySequence_.find(sequence + 1);
+        put32(tip.data() + tipNext, following == tipBySequence_.end() ? 0 : following->second);
+        const std::uint64_t first = std::max<std::uint64_t>(1, std::uint64_t(sequence) * perPage);
+        for (std::uint64_t t = first; t <= next_ && t < (sequence + 1) * perPage; ++t)
+            tip[tipStates + (t % perPage) / 4] |= std::uint8_t(3 << ((t % perPage % 4) * 2));
+        replaced_[number] = std::move(tip);
+        result_.mends.push_back("inventário de transações (página " + std::to_string(number) +
+                                ") refeito: as transações até a " + std::to_string(next_) +
+                                " tomadas como confirmadas");
+    }
+}
+
+void Mender::planIndexRoots(const std::vector<CatalogPage>& catalog) {
+    for (const CatalogPage& entry : catalog) {
+        if (entry.type != indexRootPage || entry.relation >= firstUserRelation ||
+            entry.page >= count_ || entry.page == 0 || types_[entry.page] == indexRootPage)
+            continue;
+        Page root = newPage(pageSize_, indexRootPage, entry.page, facts_.odsMajor);
+        put16(root.data() + irtRelation, entry.relation);
+        put16(root.data() + irtCount, 0);
+        replaced_[entry.page] = std::move(root);
+        result_.mends.push_back("raiz de índices da tabela do sistema " +
+                                std::to_string(entry.relation) + " (página " +
+                                std::to_string(entry.page) + ") refeita sem índices");
+    }
+}
+
+std::uint32_t Mender::dataPagesPerPointerPage() const {
+    const int bitsPerPage = facts_.odsMajor == 11 ? 2 : 8;
+    return (pageSize_ - ppgPages) * 8 / (32 + bitsPerPage);
+}
+
+void Mender::mendPointerPage(std::uint32_t number, Page& page) {
+    const std::uint16_t relation = bytes::u16(page.data() + ppgRelation);
+    const std::uint16_t slots = bytes::u16(page.data() + ppgCount);
+    if (relation >= firstUserRelation || slots > dataPagesPerPointerPage())
+        return;
+    for (std::uint16_t slot = 0; slot < slots; ++slot) {
+        unsigned char* at = page.data() + ppgPages + 4 * slot;
+        const std::uint32_t data = bytes::u32(at);
+        if (data == 0 ||
+            (data < count_ && types_[data] == dataPage && relations_[data] == relation))
+            continue;
+        put32(at, 0);
+        result_.mends.push_back(
+            "página " + std::to_string(data) + " perdida retirada da tabela do sistema " +
+            std::to_string(relation) + " (ponteiros da página " + std::to_string(number) + ")");
+    }
+}
+
+bool Mender::plan(const std::string& headerModel) {
+    map_ = PageMap::build(source_, facts_);
+    surveyPages();
+    const std::vector<CatalogPage> catalog = pagesFromCatalog(source_, facts_, map_);
+    settleTransactionPages(catalog);
+    if (!planHeader(headerModel))
+        return false;
+    planTransactionPages();
+    planIndexRoots(catalog);
+    Page page;
+    for (std::uint32_t n = 0; n < count_; ++n) {
+        if (types_[n] != pointerPage || replaced_.count(n) || !source_.readUncached(n, page))
+            continue;
+        const std::size_t before = result_.mends.size();
+        mendPointerPage(n, page);
+        if (result_.mends.size() != before)
+            replaced_[n] = page;
+    }
+    return true;
+}
+
+bool Mender::write(const std::string& copy) {
+    constexpr std::uint32_t pagesAPiece = 256;
+    std::string piece;
+    Page page;
+    std::uint32_t n = 0;
+    const platform::SystemError error =
+        platform::writeNewFileInPieces(copy, [&]() -> const std::string* {
+            piece.clear();
+            for (; n < count_ && piece.size() < std::size_t(pagesAPiece) * pageSize_; ++n) {
+                const auto mended = replaced_.find(n);
+                if (mended == replaced_.end() && !source_.readUncached(n, page))
+                    page.assign(pageSize_, 0);
+                const Page& from = mended == replaced_.end() ? page : mended->second;
+                piece.append(reinterpret_cast<const char*>(from.data()), from.size());
+            }
+            return piece.empty() ? nullptr : &piece;
+        });
+    if (error)
+        result_.error = "a cópia de trabalho " + copy +
+                        " não pôde ser escrita: " + platform::systemErrorText(error);
+    return !error;
+}
+
+} // namespace
+
+MendedCopy writeMendedCopy(const std::string& damaged, const std::string& copy,
+                           const std::string& headerModel) {
+    MendedCopy result;
+    std::string error;
+    const std::unique_ptr<PageSource> source = PageSource::open(damaged, &error);
+    const std::optional<DatabaseFacts> facts =
+        source ? readDatabaseFacts(*source) : std::optional<DatabaseFacts>();
+    if (!facts || facts->encrypted) {
+        result.error = !source ? error
+                       : facts ? "o banco é criptografado"
+                               : "o arquivo não tem páginas do Firebird";
+        return result;
+    }
+    Mender mender(*source, *facts, result);
+    if (!mender.plan(headerModel) || result.mends.empty() || !mender.write(copy))
+        result.mends.clear();
+    return result;
+}
+
+} // namespace recovery
