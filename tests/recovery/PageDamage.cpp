@@ -35,6 +35,8 @@ bool wanted(const std::string& page, Damage damage, int relation) {
     case Damage::ZeroedTip:
     case Damage::FlippedTip:
         return type == 3;
+    case Damage::ZeroedRdbIndicesRoot:
+        return type == 6 && u16(page, 16) == 4;
     default:
         return false;
     }
@@ -67,6 +69,10 @@ const char* damageName(Damage damage) {
         return "bit-flipped TIP";
     case Damage::ZeroedHeader:
         return "zeroed header page";
+    case Damage::ScrambledOldest:
+        return "scrambled oldest transactions";
+    case Damage::ZeroedRdbIndicesRoot:
+        return "zeroed index root of RDB$INDICES";
     case Damage::ZeroedRdbFormats:
         return "zeroed RDB$FORMATS";
     case Damage::ZeroedFormatsAndFields:
@@ -90,6 +96,11 @@ std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string
     std::vector<std::size_t> candidates; // the table's data pages, for ZeroedDataPage
     if (damage == Damage::ZeroedHeader) {
         bytes.replace(0, pageSize, pageSize, '\0');
+        damaged.push_back(0);
+    }
+    if (damage == Damage::ScrambledOldest) {
+        for (const std::size_t at : {28, 32, 72}) // oldest interesting, active, snapshot (ODS 12+)
+            bytes.replace(at, 4, std::string("\x12\x34\x56\x70", 4));
         damaged.push_back(0);
     }
     for (std::size_t at = pageSize; damage != Damage::None && at + pageSize <= bytes.size();

@@ -16,6 +16,8 @@ enum class Damage {
     FlippedTip,             // bits flipped in the TIP, below the oldest interesting transaction
                             // and after the newest one
     ZeroedHeader,           // page 0
+    ScrambledOldest,        // the header's oldest transactions set past the newest one
+    ZeroedRdbIndicesRoot,   // the index root page of RDB$INDICES
     ZeroedRdbFormats,       // every data page of RDB$FORMATS
     ZeroedFormatsAndFields, // ... and of RDB$RELATION_FIELDS: no format can be found
     ZeroedDataPage,         // one data page of the table, in the middle of its pages

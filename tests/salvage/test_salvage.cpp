@@ -476,3 +476,97 @@ TEST_CASE("backup fails honestly when the system tables are lost, leaving nothin
     CHECK(after == before);
     CHECK(testsupport::readFile(report) == "resultado\tfalhou\n");
 }
+
+TEST_CASE(
+    "backup reads the metadata from a mended copy where the engine cannot open the database") {
+    std::string why;
+    const std::optional<FirebirdTools> fb3 = FirebirdTools::forVersion("3.0", &why);
+    REQUIRE_MESSAGE(fb3, why);
+    testsupport::TempFolder folder;
+    const std::string original = folder.filePath("original.fdb");
+    REQUIRE(businessDatabase(*fb3, original).empty());
+    for (const Damage damage : {Damage::ZeroedHeader, Damage::ScrambledOldest, Damage::ZeroedTip,
+                                Damage::ZeroedRdbIndicesRoot}) {
+        CAPTURE(damageName(damage));
+        testsupport::TempFolder work;
+        const std::string damaged = work.filePath("damaged.fdb");
+        std::string error;
+        REQUIRE_MESSAGE(!damageCopy(original, damaged, damage, 0, &error).empty(), error);
+        const std::string bytes = testsupport::readFile(damaged);
+        REQUIRE(
+            shell("gbak -B -M " + quoted(damaged) + " " + quoted(work.filePath("x.gbk"))).status !=
+            0);
+        const std::set<std::string> before = listing(work.path());
+
+        const std::string backup = work.filePath("Backup.gbk");
+        const Shell run = resgate("backup -user SYSDBA " + quoted(damaged) + " " + quoted(backup));
+        INFO(run.output);
+        CHECK(run.status == 0);
+        CHECK(run.output.find("consertado na cópia") != std::string::npos);
+        std::set<std::string> after = listing(work.path());
+        CHECK(after.erase("Backup.gbk") == 1);
+        CHECK(after == before);
+
+        const std::string restored = work.filePath("restored.fdb");
+        const Shell restore = shell("gbak -R " + quoted(backup) + " " + quoted(restored));
+        REQUIRE_MESSAGE(restore.status == 0, restore.output);
+        for (const std::string& table : tables) {
+            CAPTURE(table);
+            CHECK(rowsOf(restored, table) == rowsOf(original, table));
+        }
+        for (const char* query : {"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 AND"
+                                  " COALESCE(RDB$INDEX_INACTIVE, 0) = 0",
+                                  "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0",
+                                  "SELECT GEN_ID(GEN_ORDERS, 0) FROM RDB$DATABASE"})
+            CHECK(isqlValue(restored, query) == isqlValue(original, query));
+    }
+}
+
+TEST_CASE("backup mends the copy of a Firebird 2.5 or 4.0 database with those versions' tools") {
+    for (const char* version : {"2.5", "4.0"}) {
+        CAPTURE(version);
+        std::string why;
+        const std::optional<FirebirdTools> fb = FirebirdTools::forVersion(version, &why);
+        if (!fb) {
+            MESSAGE("skipped: " << why);
+            continue;
+        }
+        testsupport::TempFolder folder;
+        testsupport::TempFolder lock;
+        const std::string original = folder.filePath("original.fdb");
+        const ToolRun made = fb->isql(
+            fb->createDatabase(original, 4096) +
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30));\n"
+            "CREATE INDEX T_NAME ON T (NAME);\n"
+            "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 2000) DO"
+            " BEGIN INSERT INTO T VALUES (:I, 'nome ' || :I); I = I + 1; END END^\n"
+            "SET TERM ;^\nCOMMIT;\n");
+        REQUIRE_MESSAGE(made.ok(), made.output);
+        const std::string root = std::string(CORRIGEX_TEST_BIN_DIR) + "/firebird/" + version;
+        const std::string environment =
+            "export FIREBIRD_LOCK=" + quoted(lock.path()) + " FIREBIRD=" + quoted(root) +
+            " LD_LIBRARY_PATH=" + quoted(root + "/lib") + " PATH=" + quoted(root + "/bin") +
+            ":\"$PATH\" ISC_PASSWORD=masterkey ToolPassword=masterkey; ";
+        for (const Damage damage : {Damage::ZeroedHeader, Damage::ZeroedTip}) {
+            CAPTURE(damageName(damage));
+            const std::string damaged = folder.filePath("damaged.fdb");
+            const std::string backup = folder.filePath("Backup.gbk");
+            const std::string restored = folder.filePath("restored.fdb");
+            for (const std::string& file : {damaged, backup, restored})
+                std::remove(file.c_str());
+            std::string error;
+            REQUIRE_MESSAGE(!damageCopy(original, damaged, damage, 0, &error).empty(), error);
+            const Shell run =
+                shell(environment + quoted(CORRIGEX_RESGATE) + " backup -user SYSDBA " +
+                      quoted(damaged) + " " + quoted(backup));
+            INFO(run.output);
+            CHECK(run.status == 0);
+            CHECK(run.output.find("consertado na cópia") != std::string::npos);
+            const Shell restore = shell(environment + "gbak -R -user SYSDBA " + quoted(backup) +
+                                        " " + quoted(restored));
+            REQUIRE_MESSAGE(restore.status == 0, restore.output);
+            CHECK(rowsOf(restored, "T") == rowsOf(original, "T"));
+            CHECK(rowsOf(restored, "T").size() == 2000);
+        }
+    }
+}
