@@ -7,6 +7,7 @@
 #include "ToolProcess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
@@ -135,6 +136,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execute(const QByteArray& statement) 
         return exitScript(expanded);
     if (sameWord(first, "type"))
         return typeFile(expanded.value(1));
+    if (sameWord(first, "del"))
+        return deleteFile(expanded.value(1));
     return runProgram(expanded, outputFile);
 }
 
@@ -249,6 +252,16 @@ ScriptInterpreter::Flow ScriptInterpreter::typeFile(const QByteArray& name) {
         print(decoder(chunk));
     }
     errorLevel_ = 0;
+    return Flow::Next;
+}
+
+// As cmd's del of one file: a file that is not there is said, and the error level stays.
+ScriptInterpreter::Flow ScriptInterpreter::deleteFile(const QByteArray& name) {
+    const QString path = QFile::decodeName(name);
+    if (name.isEmpty() || !QFileInfo(path).isFile())
+        printLine(QStringLiteral("Não foi possível encontrar %1").arg(path));
+    else if (!QFile::remove(path))
+        printLine(QStringLiteral("Acesso negado - %1").arg(path));
     return Flow::Next;
 }
 

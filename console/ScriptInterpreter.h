@@ -42,6 +42,7 @@ private:
     Flow exitScript(const QList<QByteArray>& words);
     Flow pause();
     Flow typeFile(const QByteArray& name);
+    Flow deleteFile(const QByteArray& name);
     Flow runProgram(const QList<QByteArray>& words, const QByteArray& outputFile);
     int stoppedStatus() const { return errorLevel_ != 0 ? errorLevel_ : 1; }
     QByteArray variable(const QByteArray& name) const;

@@ -19,6 +19,10 @@ struct ScriptOfStep {
     // after the lines shown before it. A salvage that ends with 1 made the database, with
     // rows it could not take; 2 and above, or a negative status, is the step's failure.
     std::vector<std::string> salvageLines;
+    // After a first tool line that succeeded, when asked: the line that checks its work, and
+    // the lines shown, after it found the work lacking, before the salvage program's line.
+    std::string checkLine;
+    std::vector<std::string> checkFailedLines;
 };
 
 ScriptOfStep scriptOfStep(int step) {
@@ -35,11 +39,15 @@ ScriptOfStep scriptOfStep(int step) {
                 {},
                 working_files::analysis,
                 {},
+                {},
+                {},
                 {}};
     case 2:
         return {{"gfix.exe -mend -I " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente",
                 {"Echo Mesmo assim, execute \"PASSO 3\": ele copia o que ainda puder ser lido."},
+                {},
+                {},
                 {},
                 {},
                 {}};
@@ -55,7 +63,11 @@ ScriptOfStep scriptOfStep(int step) {
                  "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que "
                  "ainda pode ser lido...",
                  "{salvage} backup -user {user} -relatorio " + working_files::backupSalvageReport +
-                     " \"{database}\" " + working_files::backup}};
+                     " \"{database}\" " + working_files::backup},
+                "{salvage} conferir \"{database}\" " + working_files::log,
+                {"del " + working_files::backup, "Echo.",
+                 "Echo O backup do gbak deixou de fora linhas que as paginas do banco ainda tem. "
+                 "Copiando, tabela por tabela, o que ainda pode ser lido..."}};
     default:
         // gbak can end with 0 leaving no database behind; the tool that opens it cannot.
         return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
@@ -71,7 +83,9 @@ ScriptOfStep scriptOfStep(int step) {
                  "{salvage} restaurar -user {user} -pagesize {pageSize} -afasta-existente "
                  "-relatorio " +
                      working_files::restoreSalvageReport + " " + working_files::backup +
-                     " \"{database}\""}};
+                     " \"{database}\""},
+                {},
+                {}};
     }
 }
 
@@ -133,10 +147,24 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
         if (capturing)
             lines.push_back(captured);
         if (i == 0 && salvaging) {
+            const bool checking = details.checkBackupRows && !script.checkLine.empty();
+            if (checking) {
+                lines.push_back(filled(script.checkLine));
+                lines.push_back("if errorlevel 1 goto trabalho_incompleto");
+                lines.push_back("if not errorlevel 0 goto trabalho_incompleto");
+            }
             lines.push_back("goto depois_da_segunda_chance");
             lines.push_back(":segunda_chance");
-            for (const std::string& salvageLine : script.salvageLines)
-                lines.push_back(filled(salvageLine));
+            for (std::size_t s = 0; s + 1 < script.salvageLines.size(); ++s)
+                lines.push_back(filled(script.salvageLines[s]));
+            if (checking) {
+                lines.push_back("goto resgate");
+                lines.push_back(":trabalho_incompleto");
+                for (const std::string& shown : script.checkFailedLines)
+                    lines.push_back(filled(shown));
+                lines.push_back(":resgate");
+            }
+            lines.push_back(filled(script.salvageLines.back()));
             lines.push_back("if errorlevel 2 goto falha");
             lines.push_back("if not errorlevel 0 goto falha");
             lines.push_back(":depois_da_segunda_chance");

@@ -174,19 +174,22 @@ void RepairProcedure::consoleChanged() {
     if (run.console->stoppedAtSizeLimit())
         window_.tell(messages::toolStoppedAtSizeLimit(run.step, run.sizeLimit));
     if (run.succeeded && run.step == 1)
-        tellAnalysis();
-    if (!run.succeeded && run.step == 2)
+        state_.foundSound = tellAnalysis() ? run.database : std::string();
+    if (!run.succeeded && run.step == 2) {
+        state_.foundSound.clear();
         window_.tell(messages::mendFailedGoOn);
+    }
 }
 
 // gfix's validation says in English, and only in its output, whether it found damage.
-void RepairProcedure::tellAnalysis() {
+bool RepairProcedure::tellAnalysis() {
     const std::optional<std::string> output =
         platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20);
     const ValidationSummary summary = parseValidationSummary(output.value_or(std::string()));
     window_.tell(summary.errors.empty()
                      ? messages::analysisFoundNoDamage(summary.warnings)
                      : messages::analysisFoundDamage(damageList(summary.errors)));
+    return output && summary.errors.empty();
 }
 
 bool RepairProcedure::mayClose() {
@@ -591,6 +594,8 @@ void RepairProcedure::writeScript(int step, const std::string& path, const std::
     details.restorePageSize = state_.restorePageSize;
     details.successToken = token;
     details.helpers = consoles_.helperPrograms();
+    // gbak leaves out, and still ends with 0, the records it takes as damaged.
+    details.checkBackupRows = !platform::samePathText(state_.foundSound, path);
     if (const SystemError error = platform::writeLines(
             scriptPath, commandScriptLines(step, settings_.user, path, details)))
         throw ScriptWriteError(

@@ -56,7 +56,7 @@ private:
     enum class Finish { Kept, NotRestored, Wait };
 
     bool consoleStillOpen();
-    void tellAnalysis();
+    bool tellAnalysis(); // true when the analysis found no damage
     void tellAndOffer(const std::string& text, int step);
     bool passo1BeforeScript(const std::string& path);
     bool backupIsSafe(const std::string& path);

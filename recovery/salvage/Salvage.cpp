@@ -1,5 +1,6 @@
 #include "Salvage.h"
 
+#include "BackupCheck.h"
 #include "DatabaseFileReader.h"
 #include "Environment.h"
 #include "FileSystem.h"
@@ -25,6 +26,7 @@ const char* const usage =
     " [-relatorio ARQ] <Backup.gbk> <banco>\n"
     "  corrigex-resgate backup -user USUARIO [-separadas ARQ] [-relatorio ARQ] <banco>"
     " <Backup.gbk>\n"
+    "  corrigex-resgate conferir <banco> <log do gbak -V>\n"
     "No Windows: CorrigexBase.exe /resgate restaurar|backup ...\n"
     "A senha vem da variável de ambiente ToolPassword.\n";
 
@@ -448,6 +450,8 @@ int backupDatabase(const Options& options, const std::string& database, const st
 }
 
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out) {
+    if (arguments.size() == 3 && arguments[0] == "conferir")
+        return checkBackupAgainstPages(arguments[1], arguments[2], out);
     if (arguments.empty() || (arguments[0] != "restaurar" && arguments[0] != "backup")) {
         out << usage;
         return refused;

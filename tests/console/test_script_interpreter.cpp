@@ -37,6 +37,7 @@ private slots:
     void echo();
     void echoIntoAFile();
     void programOutputIntoAFile();
+    void deletesAFile();
     void closingAtPauseEndsWithTheErrorLevel();
     void valuesCannotChangeTheCommand_data();
     void valuesCannotChangeTheCommand();
@@ -194,6 +195,16 @@ void TestScriptInterpreter::programOutputIntoAFile() {
     // A quoted ">" is an argument like any other.
     QVERIFY(writeProgram(bin_ + QStringLiteral("/args"), "printf '%s|' \"$@\"; echo"));
     QCOMPARE(run(crlf("@echo off\nargs a \">\" b\n")).output, QStringLiteral("a|>|b|\n"));
+}
+
+// The incomplete backup of Passo 3 goes before the salvage makes its own.
+void TestScriptInterpreter::deletesAFile() {
+    QVERIFY(writeProgram(work_ + QStringLiteral("/Backup.gbk"), "partial"));
+    const Run result =
+        run(crlf("@echo off\ncode 1\ndel Backup.gbk\ndel Backup.gbk\nexit /b %errorlevel%\n"));
+    QVERIFY(!QFile::exists(work_ + QStringLiteral("/Backup.gbk")));
+    QCOMPARE(result.output, QStringLiteral("code 1\nNão foi possível encontrar Backup.gbk\n"));
+    QCOMPARE(result.status, 1);
 }
 
 void TestScriptInterpreter::echo() {

@@ -570,3 +570,56 @@ TEST_CASE("backup mends the copy of a Firebird 2.5 or 4.0 database with those ve
         }
     }
 }
+
+TEST_CASE("conferir finds the rows a backup gbak calls complete left out") {
+    std::string why;
+    const std::optional<FirebirdTools> fb3 = FirebirdTools::forVersion("3.0", &why);
+    REQUIRE_MESSAGE(fb3, why);
+    testsupport::TempFolder folder;
+    const std::string original = folder.filePath("original.fdb");
+    REQUIRE(businessDatabase(*fb3, original).empty());
+    // gfix -mend marks records damaged so; gbak skips them and ends with 0.
+    const std::string marked = folder.filePath("marked.fdb");
+    std::string bytes = testsupport::readFile(original);
+    const std::size_t pageSize = 4096;
+    const int orders = relationId(*fb3, original, "ORDERS");
+    std::size_t markedRecords = 0;
+    for (std::size_t at = pageSize; !markedRecords && at + pageSize <= bytes.size();
+         at += pageSize) {
+        const auto u16 = [&](std::size_t i) {
+            return unsigned(static_cast<unsigned char>(bytes[i])) |
+                   unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        };
+        if (bytes[at] != 5 || int(u16(at + 20)) != orders)
+            continue;
+        for (unsigned slot = 0; slot < u16(at + 22); ++slot) {
+            const unsigned offset = u16(at + 24 + 4 * slot);
+            if (offset == 0 || (u16(at + offset + 10) & 16) != 0)
+                continue; // empty, or a blob
+            bytes[at + offset + 10] =
+                char(static_cast<unsigned char>(bytes[at + offset + 10]) | 128);
+            ++markedRecords;
+        }
+    }
+    REQUIRE(markedRecords > 0);
+    REQUIRE(testsupport::writeFile(marked, bytes));
+
+    for (const std::string& database : {original, marked}) {
+        CAPTURE(database);
+        const std::string log = folder.filePath("ARQUIVO.LOG");
+        const std::string backup = folder.filePath("Backup.gbk");
+        std::remove(log.c_str());
+        std::remove(backup.c_str());
+        const Shell gbak = shell("gbak -G -V -Y " + quoted(log) + " -B " + quoted(database) + " " +
+                                 quoted(backup));
+        REQUIRE_MESSAGE(gbak.status == 0, testsupport::readFile(log));
+        const Shell check = resgate("conferir " + quoted(database) + " " + quoted(log));
+        INFO(check.output);
+        CHECK(check.status == (database == marked ? 1 : 0));
+        CHECK((check.output.find("ORDERS: " + std::to_string(3000 - markedRecords) +
+                                 " linhas no backup, 3000 nas páginas") != std::string::npos) ==
+              (database == marked));
+    }
+    CHECK(resgate("conferir " + quoted(original) + " " + quoted(folder.filePath("nenhum.log")))
+              .status == 2);
+}
