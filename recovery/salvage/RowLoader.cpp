@@ -241,9 +241,11 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             continue;
         Script script(platform::pathInFolder(places.workFolder, "linhas.sql"));
         std::uint64_t withoutLiteral = 0;
+        std::uint64_t inexactRows = 0;
         const recovery::TableReport report =
             reader.readRows(*plan.source, [&](recovery::Row&& row) {
                 std::string values;
+                std::string rowProblem;
                 for (std::size_t c = 0; c < plan.fields.size(); ++c) {
                     const recovery::FieldInfo& info =
                         plan.source->fields[std::size_t(plan.fields[c])];
@@ -251,12 +253,21 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     const std::optional<std::string> literal =
                         sqlLiteral(row.values[std::size_t(plan.fields[c])], info.descriptor,
                                    schema.timeZones, &problem);
-                    if (!problem.empty())
+                    if (!problem.empty()) {
                         ++withoutLiteral;
+                        if (rowProblem.empty())
+                            rowProblem = info.name + ": " + problem;
+                    }
                     values += (c ? ", " : "") + literal.value_or("NULL");
                 }
-                script.addRow(&plan, values);
                 ++plan.tally->read;
+                // The application's tables get only rows exactly as they were committed.
+                if (!rowProblem.empty()) {
+                    refused.push_back({&plan, values, "valor não exato (" + rowProblem + ")"});
+                    ++inexactRows;
+                    return;
+                }
+                script.addRow(&plan, values);
             });
         plan.tally->unreadable = report.damaged;
         for (const std::string& problem : report.problems)
@@ -271,7 +282,7 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             result.error = "o isql não carregou " + plan.target->name + ":\n" + run.output;
             return result;
         }
-        plan.tally->loaded = plan.tally->read - run.refused.size();
+        plan.tally->loaded = plan.tally->read - inexactRows - run.refused.size();
         for (Refused& r : run.refused)
             refused.push_back(std::move(r));
     }

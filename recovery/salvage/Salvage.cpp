@@ -140,7 +140,8 @@ struct Run {
             if (t.inexact)
                 out << "\n      " << t.inexact
                     << " valores não exatos (ARRAY, infinito ou NaN gravados como NULL; hora de"
-                       " fuso desconhecido em UTC; blob incompleto com o que foi lido)";
+                       " fuso desconhecido em UTC; blob incompleto com o que foi lido): suas"
+                       " linhas ficam só no banco das separadas";
             for (const std::string& note : t.notes)
                 out << "\n      " << note;
             out << "\n";
@@ -148,7 +149,9 @@ struct Run {
         out << "\nFeito: " << made << "\n"
             << loaded << " de " << read << " linhas lidas foram carregadas.\n";
         if (aside)
-            out << aside << " linhas recusadas pelas regras do banco foram guardadas em "
+            out << aside
+                << " linhas recusadas pelas regras do banco ou com valores não exatos foram "
+                   "guardadas em "
                 << setAside << " (coluna MOTIVO_RESGATE).\n";
         if (lost)
             out << lost << " linhas não puderam ser guardadas nem no banco das separadas.\n";

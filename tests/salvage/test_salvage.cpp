@@ -623,3 +623,52 @@ TEST_CASE("conferir finds the rows a backup gbak calls complete left out") {
     CHECK(resgate("conferir " + quoted(original) + " " + quoted(folder.filePath("nenhum.log")))
               .status == 2);
 }
+
+TEST_CASE("backup keeps a row whose blob lost a page out of the tables, set aside with why") {
+    std::string why;
+    const std::optional<FirebirdTools> fb3 = FirebirdTools::forVersion("3.0", &why);
+    REQUIRE_MESSAGE(fb3, why);
+    testsupport::TempFolder folder;
+    const std::string original = folder.filePath("original.fdb");
+    const ToolRun made =
+        fb3->isql(fb3->createDatabase(original, 4096) +
+                  "CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, BODY BLOB SUB_TYPE TEXT);\n"
+                  "INSERT INTO DOCS VALUES (1, 'curto');\n"
+                  "INSERT INTO DOCS VALUES (2, LPAD('', 30000, 'abc'));\n"
+                  "INSERT INTO DOCS VALUES (3, 'outro');\nCOMMIT;\n");
+    REQUIRE_MESSAGE(made.ok(), made.output);
+    std::string bytes = testsupport::readFile(original);
+    std::size_t last = 0; // a page of the long blob, the last one written
+    for (std::size_t at = 4096; at + 4096 <= bytes.size(); at += 4096)
+        if (bytes[at] == 8)
+            last = at;
+    REQUIRE(last > 0);
+    bytes.replace(last, 4096, 4096, '\0');
+    const std::string damaged = folder.filePath("damaged.fdb");
+    REQUIRE(testsupport::writeFile(damaged, bytes));
+
+    const std::string backup = folder.filePath("Backup.gbk");
+    const Shell run = resgate("backup -user SYSDBA " + quoted(damaged) + " " + quoted(backup));
+    INFO(run.output);
+    CHECK(run.status == 1);
+    const std::string restored = folder.filePath("restored.fdb");
+    const Shell restore = shell("gbak -R " + quoted(backup) + " " + quoted(restored));
+    REQUIRE_MESSAGE(restore.status == 0, restore.output);
+    const std::vector<std::string> all = rowsOf(original, "DOCS");
+    std::vector<std::string> whole = rowsOf(restored, "DOCS");
+    std::sort(whole.begin(), whole.end());
+    std::vector<std::string> expected;
+    for (const std::string& row : all)
+        if (row.find("ID=2|") == std::string::npos)
+            expected.push_back(row);
+    std::sort(expected.begin(), expected.end());
+    CHECK(whole == expected);
+    std::vector<std::string> reasons;
+    const std::vector<std::string> aside =
+        rowsOf(folder.filePath("Backup.linhas-separadas.fdb"), "DOCS", &reasons);
+    REQUIRE(aside.size() == 1);
+    CHECK(aside[0].rfind("BODY=", 0) == 0);
+    CHECK(aside[0].find("ID=2|") != std::string::npos);
+    REQUIRE(reasons.size() == 1);
+    CHECK(reasons[0].find("valor não exato (BODY: blob com páginas perdidas") != std::string::npos);
+}
