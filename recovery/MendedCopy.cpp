@@ -1,17 +1,24 @@
 #include "MendedCopy.h"
 
+#include "BlobReader.h"
 #include "Bytes.h"
 #include "Catalog.h"
+#include "FieldDecoder.h"
 #include "FileSystem.h"
 #include "HeaderPage.h"
 #include "OnDiskLayout.h"
 #include "PageMap.h"
 #include "PageSource.h"
+#include "RelationScan.h"
+#include "StoredRecord.h"
 #include "SystemError.h"
+#include "SystemFormats.h"
+#include "TransactionStates.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace recovery {
 namespace {
@@ -28,6 +35,35 @@ void put16(unsigned char* at, std::uint16_t value) {
 void put32(unsigned char* at, std::uint32_t value) {
     put16(at, static_cast<std::uint16_t>(value));
     put16(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+constexpr std::uint16_t recordDeleted = 1; // rhd_deleted in a record header's flags
+constexpr int recordFlags = 10;
+
+std::string systemTableName(std::uint16_t relation) {
+    switch (relation) {
+    case relPages:
+        return "RDB$PAGES";
+    case relFields:
+        return "RDB$FIELDS";
+    case relIndices:
+        return "RDB$INDICES";
+    case relRelationFields:
+        return "RDB$RELATION_FIELDS";
+    case relRelations:
+        return "RDB$RELATIONS";
+    case relFormats:
+        return "RDB$FORMATS";
+    case relTriggers:
+        return "RDB$TRIGGERS";
+    case relGenerators:
+        return "RDB$GENERATORS";
+    case relRelationConstraints:
+        return "RDB$RELATION_CONSTRAINTS";
+    case relProcedures:
+        return "RDB$PROCEDURES";
+    }
+    return "do sistema " + std::to_string(relation);
 }
 
 std::uint8_t stateIn(const Page& tip, std::uint64_t index) {
@@ -100,6 +136,8 @@ private:
     void planIndexRoots(const std::vector<CatalogPage>& catalog);
     std::uint32_t dataPagesPerPointerPage() const;
     void mendPointerPage(std::uint32_t number, Page& page);
+    void planRecordsWithLostBlobs();
+    Page& pageToChange(std::uint32_t number);
 
     PageSource& source_;
     DatabaseFacts facts_;
@@ -113,6 +151,7 @@ private:
     std::map<std::uint32_t, std::uint32_t> tipBySequence_;
     std::uint64_t next_ = 0;
     std::map<std::uint32_t, Page> replaced_;
+    std::set<std::uint16_t> lostDataPages_; // system relations some of whose pages are lost
 };
 
 void Mender::surveyPages() {
@@ -290,9 +329,65 @@ void Mender::mendPointerPage(std::uint32_t number, Page& page) {
             (data < count_ && types_[data] == dataPage && relations_[data] == relation))
             continue;
         put32(at, 0);
+        lostDataPages_.insert(relation);
         result_.mends.push_back(
             "página " + std::to_string(data) + " perdida retirada da tabela do sistema " +
             std::to_string(relation) + " (ponteiros da página " + std::to_string(number) + ")");
+    }
+}
+
+Page& Mender::pageToChange(std::uint32_t number) {
+    auto mended = replaced_.find(number);
+    if (mended == replaced_.end()) {
+        const Page* page = source_.page(number);
+        mended = replaced_.emplace(number, page ? *page : Page(pageSize_, 0)).first;
+    }
+    return mended->second;
+}
+
+// The blobs of a system table are records on its own data pages: a record whose blob was on a
+// lost page stops the engine ("BLOB not found") whenever it is read, so in the copy it is
+// deleted. What it defined is lost, and the comparison of the metadata after the restore says
+// so.
+void Mender::planRecordsWithLostBlobs() {
+    BlobReader blobs(source_, facts_, map_);
+    const TransactionStates committedAsFound;
+    for (const std::uint16_t relation : lostDataPages_) {
+        const SystemFormat format = systemFormat(relation, facts_.odsMajor, facts_.odsMinor);
+        if (format.names.empty())
+            continue;
+        StoredRecordReader reader(source_, facts_, relation);
+        std::vector<RecordPlace> lost;
+        scanRelation(reader, committedAsFound, map_, relation,
+                     [&](RecordPlace place, const VisibleVersion& version) {
+                         if (version.outcome != VisibleVersion::Outcome::Row)
+                             return;
+                         bool blobLost = false;
+                         std::vector<FieldValue> values;
+                         decodeRecord(
+                             version.bytes, format.format,
+                             [&](const unsigned char* id, std::int16_t subType) {
+                                 value::Blob blob = blobs.read(id, subType);
+                                 blobLost = blobLost || !blob.complete;
+                                 return blob;
+                             },
+                             values);
+                         if (blobLost)
+                             lost.push_back(place);
+                     });
+        for (const RecordPlace& place : lost) {
+            Page& page = pageToChange(place.page);
+            const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
+            const std::uint16_t offset = bytes::u16(page.data() + slot);
+            if (slot + dpgSlotSize > page.size() || offset + recordFlags + 2u > page.size())
+                continue;
+            unsigned char* flags = page.data() + offset + recordFlags;
+            put16(flags, bytes::u16(flags) | recordDeleted);
+        }
+        if (!lost.empty())
+            result_.mends.push_back(std::to_string(lost.size()) + " registros de " +
+                                    systemTableName(relation) +
+                                    " cujos blobs estavam em páginas perdidas apagados");
     }
 }
 
@@ -314,6 +409,7 @@ bool Mender::plan(const std::string& headerModel) {
         if (result_.mends.size() != before)
             replaced_[n] = page;
     }
+    planRecordsWithLostBlobs();
     return true;
 }
 

@@ -37,6 +37,8 @@ bool wanted(const std::string& page, Damage damage, int relation) {
         return type == 3;
     case Damage::ZeroedRdbIndicesRoot:
         return type == 6 && u16(page, 16) == 4;
+    case Damage::ZeroedRdbTriggersPage:
+        return type == 5 && u16(page, 20) == 12 && u32(page, 16) == 0;
     default:
         return false;
     }
@@ -73,6 +75,8 @@ const char* damageName(Damage damage) {
         return "scrambled oldest transactions";
     case Damage::ZeroedRdbIndicesRoot:
         return "zeroed index root of RDB$INDICES";
+    case Damage::ZeroedRdbTriggersPage:
+        return "zeroed first page of RDB$TRIGGERS";
     case Damage::ZeroedRdbFormats:
         return "zeroed RDB$FORMATS";
     case Damage::ZeroedFormatsAndFields:

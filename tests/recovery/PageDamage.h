@@ -18,6 +18,7 @@ enum class Damage {
     ZeroedHeader,           // page 0
     ScrambledOldest,        // the header's oldest transactions set past the newest one
     ZeroedRdbIndicesRoot,   // the index root page of RDB$INDICES
+    ZeroedRdbTriggersPage,  // the first data page of RDB$TRIGGERS, with blobs of other pages
     ZeroedRdbFormats,       // every data page of RDB$FORMATS
     ZeroedFormatsAndFields, // ... and of RDB$RELATION_FIELDS: no format can be found
     ZeroedDataPage,         // one data page of the table, in the middle of its pages

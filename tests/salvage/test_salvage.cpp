@@ -486,7 +486,7 @@ TEST_CASE(
     const std::string original = folder.filePath("original.fdb");
     REQUIRE(businessDatabase(*fb3, original).empty());
     for (const Damage damage : {Damage::ZeroedHeader, Damage::ScrambledOldest, Damage::ZeroedTip,
-                                Damage::ZeroedRdbIndicesRoot}) {
+                                Damage::ZeroedRdbIndicesRoot, Damage::ZeroedRdbTriggersPage}) {
         CAPTURE(damageName(damage));
         testsupport::TempFolder work;
         const std::string damaged = work.filePath("damaged.fdb");
