@@ -37,9 +37,6 @@ void put32(unsigned char* at, std::uint32_t value) {
     put16(at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-constexpr std::uint16_t recordDeleted = 1; // rhd_deleted in a record header's flags
-constexpr int recordFlags = 10;
-
 std::string systemTableName(std::uint16_t relation) {
     switch (relation) {
     case relPages:
@@ -107,6 +104,35 @@ void setTransactions(unsigned char* header, int odsMajor, const HeaderTransactio
     }
 }
 
+// Firebird's run-length compression: runs of three or more equal bytes as a negative count and
+// the byte, the rest as counted literals.
+std::string packRecord(const std::string& raw) {
+    std::string packed;
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        std::size_t run = 1;
+        while (i + run < raw.size() && run < 128 && raw[i + run] == raw[i])
+            ++run;
+        if (run >= 3) {
+            packed += static_cast<char>(-static_cast<int>(run));
+            packed += raw[i];
+            i += run;
+            continue;
+        }
+        std::size_t literal = 0;
+        while (i + literal < raw.size() && literal < 127) {
+            const std::size_t at = i + literal;
+            if (at + 2 < raw.size() && raw[at] == raw[at + 1] && raw[at] == raw[at + 2])
+                break;
+            ++literal;
+        }
+        packed += static_cast<char>(literal);
+        packed.append(raw, i, literal);
+        i += literal;
+    }
+    return packed;
+}
+
 // A page this program writes: its type, and what the engine checks of every page.
 Page newPage(std::uint32_t pageSize, PageType type, std::uint32_t number, int odsMajor) {
     Page page(pageSize, 0);
@@ -137,6 +163,7 @@ private:
     std::uint32_t dataPagesPerPointerPage() const;
     void mendPointerPage(std::uint32_t number, Page& page);
     void planRecordsWithLostBlobs();
+    bool rebuildPagesRows(const std::vector<CatalogPage>& catalog);
     Page& pageToChange(std::uint32_t number);
 
     PageSource& source_;
@@ -152,6 +179,9 @@ private:
     std::uint64_t next_ = 0;
     std::map<std::uint32_t, Page> replaced_;
     std::set<std::uint16_t> lostDataPages_; // system relations some of whose pages are lost
+    // What RDB$PAGES would say, from the pages' own headers.
+    std::vector<CatalogPage> pagesByHeaders_;
+    std::uint32_t rebuiltPagesPage_ = 0; // a lost data page of RDB$PAGES, written anew
 };
 
 void Mender::surveyPages() {
@@ -164,6 +194,14 @@ void Mender::surveyPages() {
         types_[n] = page[pageTypeOffset];
         if (types_[n] == dataPage)
             relations_[n] = bytes::u16(page.data() + dpgRelation);
+        const std::uint32_t sequence = bytes::u32(page.data() + pageHeaderSize);
+        if (types_[n] == pointerPage)
+            pagesByHeaders_.push_back(
+                {bytes::u16(page.data() + ppgRelation), sequence, pointerPage, n});
+        if (types_[n] == indexRootPage)
+            pagesByHeaders_.push_back({bytes::u16(page.data() + irtRelation), 0, indexRootPage, n});
+        if (types_[n] == generatorPage) // SCN pages lie at fixed places, not in RDB$PAGES
+            pagesByHeaders_.push_back({0, sequence, generatorPage, n});
         if (types_[n] == pointerPage) {
             relations_[n] = bytes::u16(page.data() + ppgRelation);
             if (relations_[n] == pagesRelation && bytes::u32(page.data() + ppgSequence) == 0 &&
@@ -325,7 +363,7 @@ void Mender::mendPointerPage(std::uint32_t number, Page& page) {
     for (std::uint16_t slot = 0; slot < slots; ++slot) {
         unsigned char* at = page.data() + ppgPages + 4 * slot;
         const std::uint32_t data = bytes::u32(at);
-        if (data == 0 ||
+        if (data == 0 || data == rebuiltPagesPage_ ||
             (data < count_ && types_[data] == dataPage && relations_[data] == relation))
             continue;
         put32(at, 0);
@@ -379,16 +417,98 @@ void Mender::planRecordsWithLostBlobs() {
             Page& page = pageToChange(place.page);
             const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
             const std::uint16_t offset = bytes::u16(page.data() + slot);
-            if (slot + dpgSlotSize > page.size() || offset + recordFlags + 2u > page.size())
+            if (slot + dpgSlotSize > page.size() || offset + rhdFlags + 2u > page.size())
                 continue;
-            unsigned char* flags = page.data() + offset + recordFlags;
-            put16(flags, bytes::u16(flags) | recordDeleted);
+            unsigned char* flags = page.data() + offset + rhdFlags;
+            put16(flags, bytes::u16(flags) | rhdDeleted);
         }
         if (!lost.empty())
             result_.mends.push_back(std::to_string(lost.size()) + " registros de " +
                                     systemTableName(relation) +
                                     " cujos blobs estavam em páginas perdidas apagados");
     }
+}
+
+// The rows a lost data page of RDB$PAGES held are the pointer pages, index roots, TIP and
+// generator pages the surviving rows do not name: each page says what it is. They are
+// written on that page anew; when they do not fit, its pointer slot is emptied like any other.
+bool Mender::rebuildPagesRows(const std::vector<CatalogPage>& catalog) {
+    std::vector<CatalogPage> wanted = pagesByHeaders_;
+    for (const auto& [sequence, number] : tipBySequence_)
+        wanted.push_back({0, sequence, transactionPage, number});
+    std::set<std::pair<std::uint32_t, int>> named;
+    for (const CatalogPage& entry : catalog)
+        named.insert({entry.page, entry.type});
+    std::vector<CatalogPage> missing;
+    for (const CatalogPage& entry : wanted)
+        if (!named.count({entry.page, entry.type}))
+            missing.push_back(entry);
+    const Page* pointers = firstPagesPointerPage_ ? source_.page(firstPagesPointerPage_) : nullptr;
+    if (missing.empty() || !pointers)
+        return false;
+    // The first lost slot of RDB$PAGES' first pointer page, and the format its records have.
+    std::uint32_t lost = 0, sequence = 0;
+    std::uint8_t recordFormat = 0;
+    const std::uint16_t slots = bytes::u16(pointers->data() + ppgCount);
+    for (std::uint16_t slot = 0; slot < slots && slot < dataPagesPerPointerPage(); ++slot) {
+        const std::uint32_t data = bytes::u32(pointers->data() + ppgPages + 4 * slot);
+        const bool sound = data < count_ && types_[data] == dataPage && relations_[data] == 0;
+        if (!sound && data && !lost) {
+            lost = data;
+            sequence = slot;
+        }
+        const Page* page = sound && !recordFormat ? source_.page(data) : nullptr;
+        const std::uint16_t first = page ? bytes::u16(page->data() + dpgSlots) : 0;
+        if (page && bytes::u16(page->data() + dpgCount) && first &&
+            first + std::uint32_t(rhdSize) <= pageSize_)
+            recordFormat = (*page)[first + rhdFormat];
+    }
+    if (!lost || lost >= count_)
+        return false;
+    const SystemFormat format = systemFormat(relPages, facts_.odsMajor, facts_.odsMinor);
+    const int fields[4] = {format.fieldId("RDB$PAGE_NUMBER"), format.fieldId("RDB$RELATION_ID"),
+                           format.fieldId("RDB$PAGE_SEQUENCE"), format.fieldId("RDB$PAGE_TYPE")};
+    for (const int field : fields)
+        if (field < 0)
+            return false;
+    Page page = newPage(pageSize_, dataPage, lost, facts_.odsMajor);
+    put32(page.data() + dpgSequence, sequence);
+    put16(page.data() + dpgRelation, 0);
+    std::size_t end = pageSize_;
+    std::uint16_t count = 0;
+    for (const CatalogPage& entry : missing) {
+        std::string raw(format.format.length, '\0');
+        for (std::size_t bit = format.format.fields.size(); bit < 8; ++bit)
+            raw[0] = static_cast<char>(raw[0] | (1 << bit)); // no field's: set, as the engine does
+        const std::uint32_t value[4] = {entry.page, entry.relation, entry.sequence,
+                                        std::uint32_t(entry.type)};
+        for (int i = 0; i < 4; ++i) {
+            const FieldDescriptor& field = format.format.fields[std::size_t(fields[i])];
+            auto* at = reinterpret_cast<unsigned char*>(&raw[field.offset]);
+            if (field.type == DataType::Short)
+                put16(at, std::uint16_t(value[i]));
+            else
+                put32(at, value[i]);
+        }
+        std::string record(rhdSize, '\0');
+        record[rhdFormat] = static_cast<char>(recordFormat);
+        record += packRecord(raw);
+        const std::size_t slotsEnd = dpgSlots + std::size_t(count + 1) * dpgSlotSize;
+        const std::size_t at = (end - record.size()) & ~std::size_t(7);
+        if (record.size() > end || at < slotsEnd)
+            return false;
+        std::copy(record.begin(), record.end(), page.begin() + std::ptrdiff_t(at));
+        put16(page.data() + dpgSlots + count * dpgSlotSize, std::uint16_t(at));
+        put16(page.data() + dpgSlots + count * dpgSlotSize + 2, std::uint16_t(record.size()));
+        end = at;
+        ++count;
+    }
+    put16(page.data() + dpgCount, count);
+    rebuiltPagesPage_ = lost;
+    replaced_[lost] = std::move(page);
+    result_.mends.push_back("página " + std::to_string(lost) + " de RDB$PAGES refeita com " +
+                            std::to_string(count) + " linhas tiradas dos cabeçalhos das páginas");
+    return true;
 }
 
 bool Mender::plan(const std::string& headerModel) {
@@ -400,6 +520,7 @@ bool Mender::plan(const std::string& headerModel) {
         return false;
     planTransactionPages();
     planIndexRoots(catalog);
+    rebuildPagesRows(catalog);
     Page page;
     for (std::uint32_t n = 0; n < count_; ++n) {
         if (types_[n] != pointerPage || replaced_.count(n) || !source_.readUncached(n, page))

@@ -485,8 +485,9 @@ TEST_CASE(
     testsupport::TempFolder folder;
     const std::string original = folder.filePath("original.fdb");
     REQUIRE(businessDatabase(*fb3, original).empty());
-    for (const Damage damage : {Damage::ZeroedHeader, Damage::ScrambledOldest, Damage::ZeroedTip,
-                                Damage::ZeroedRdbIndicesRoot, Damage::ZeroedRdbTriggersPage}) {
+    for (const Damage damage :
+         {Damage::ZeroedHeader, Damage::ScrambledOldest, Damage::ZeroedTip,
+          Damage::ZeroedRdbIndicesRoot, Damage::ZeroedRdbTriggersPage, Damage::ZeroedRdbPages}) {
         CAPTURE(damageName(damage));
         testsupport::TempFolder work;
         const std::string damaged = work.filePath("damaged.fdb");
