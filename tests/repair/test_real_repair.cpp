@@ -92,6 +92,36 @@ private slots:
             QCOMPARE(*orders + *aside, *ordersBefore);
         QVERIFY(report.find("ORDERS: ") != std::string::npos);
     }
+
+    // gbak leaves out the records marked damaged and ends with 0; Passo 3 counts its backup
+    // against the pages and takes the salvage's, which has them.
+    void rowsGbakLeavesOutComeBackFromThePages() {
+        QTemporaryDir store;
+        const QString transcript = store.filePath(QStringLiteral("transcript.txt"));
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
+        RepairRig rig;
+        rig.useHelperPrograms();
+        const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
+        QVERIFY(fb::createDatabase(database, 20000));
+        const std::optional<qint64> rows = fb::totalRows(database);
+        QVERIFY(rows);
+        QCOMPARE(fb::damageDataPages(database, 2, QString(), nullptr,
+                                     fb::PageDamage::RecordsMarkedDamaged)
+                     .size(),
+                 2);
+        QVERIFY(fb::totalRows(database) < rows);
+        rig.window.path = std_(database);
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {true};
+        for (int step = 1; step <= 4; ++step)
+            rig.runStepToEnd(step);
+        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
+        const QString run = QString::fromStdString(testsupport::readFile(std_(transcript)));
+        QVERIFY2(run.contains("deixou de fora linhas"), qPrintable(run));
+        rig.repair.runStep(5);
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        QCOMPARE(fb::totalRows(database), rows);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRealRepair)

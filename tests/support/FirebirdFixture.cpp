@@ -26,6 +26,12 @@ constexpr int headerPageSizeOffset = 16;
 constexpr int headerOdsOffset = 18;
 constexpr int pageNumberOffset = 12;
 constexpr int dataPageRelationOffset = 20;
+constexpr int dataPageCountOffset = 22;
+constexpr int dataPageSlotsOffset = 24;
+constexpr int recordFlagsOffset = 10;
+constexpr int recordFragment = 4;
+constexpr int recordBlob = 16;
+constexpr int recordDamaged = 128;
 constexpr int odsMajor = 12;
 
 // Measured on Firebird 3.0.11, page size 4096.
@@ -268,8 +274,8 @@ std::optional<int> pageSizeOf(const QString& path) {
     return size;
 }
 
-QList<quint32> damageDataPages(const QString& path, int count, const QString& table,
-                               QString* error) {
+QList<quint32> damageDataPages(const QString& path, int count, const QString& table, QString* error,
+                               PageDamage damage) {
     const QString name = table.isEmpty() ? mainTable() : table.toUpper();
     if (count <= 0 || !isPlainIdentifier(name)) {
         setError(error, QStringLiteral("nothing to damage"));
@@ -318,10 +324,23 @@ QList<quint32> damageDataPages(const QString& path, int count, const QString& ta
     }
 
     QList<quint32> chosen;
-    const QByteArray zeros(*pageSize, '\0');
     for (int k = 0; k < count; ++k) {
         const quint32 page = pages[int((qint64(2 * k + 1) * pages.size()) / (2 * count))];
-        if (!file.seek(qint64(page) * *pageSize) || file.write(zeros) != zeros.size()) {
+        QByteArray bytes(*pageSize, '\0');
+        if (damage == PageDamage::RecordsMarkedDamaged) {
+            if (!file.seek(qint64(page) * *pageSize) ||
+                file.read(bytes.data(), *pageSize) != *pageSize)
+                return {};
+            for (int slot = 0; slot < readU16(bytes.constData() + dataPageCountOffset); ++slot) {
+                const int record = readU16(bytes.constData() + dataPageSlotsOffset + 4 * slot);
+                if (record == 0 || record + recordFlagsOffset + 2 > *pageSize)
+                    continue;
+                char* flags = bytes.data() + record + recordFlagsOffset;
+                if ((readU16(flags) & (recordBlob | recordFragment)) == 0)
+                    flags[0] = char(static_cast<unsigned char>(flags[0]) | recordDamaged);
+            }
+        }
+        if (!file.seek(qint64(page) * *pageSize) || file.write(bytes) != bytes.size()) {
             setError(error, file.errorString());
             return {};
         }

@@ -27,10 +27,14 @@ bool createDatabase(const QString& path, qint64 rows, int pageSize = 4096,
 qint64 estimatedBytes(qint64 rows);
 qint64 rowsForBytes(qint64 bytes);
 
+enum class PageDamage {
+    Zeroed,
+    RecordsMarkedDamaged, // as gfix -mend marks the records it cannot read
+};
 // Zeroes `count` data pages of `table` (main table when empty), spread evenly through its pages;
 // the same file always loses the same pages. Returns the page numbers, or an empty list on error.
 QList<quint32> damageDataPages(const QString& path, int count, const QString& table = QString(),
-                               QString* error = nullptr);
+                               QString* error = nullptr, PageDamage damage = PageDamage::Zeroed);
 
 // Page size from the header page, nullopt when the file is not a Firebird 3 (ODS 12) database.
 std::optional<int> pageSizeOf(const QString& path);
