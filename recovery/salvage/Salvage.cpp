@@ -283,11 +283,12 @@ recovery::MendedCopy mendedCopy(const FirebirdRun& tools, const std::string& dat
                        "CREATE DATABASE " + quotedText(model) + " PAGE_SIZE " +
                            std::to_string(facts->pageSize) + ";\n",
                        work.inFolder("m.sql"));
-    if (!platform::fileExists(model)) {
-        none.error = "um banco novo não pôde ser criado: " + made.output;
-        return none;
-    }
-    return recovery::writeMendedCopy(database, copy, model);
+    // Only a lost header needs the model; the rest can be mended without it.
+    recovery::MendedCopy mended = recovery::writeMendedCopy(database, copy, model);
+    if (mended.mends.empty() && !platform::fileExists(model))
+        mended.error += (mended.error.empty() ? "" : "; ") +
+                        std::string("um banco novo não pôde ser criado: ") + made.output;
+    return mended;
 }
 
 // The rows the page reader gets of `source`, loaded into `target`, made from the same metadata;
