@@ -9,6 +9,7 @@
 #include "OnDiskLayout.h"
 #include "PageMap.h"
 #include "PageSource.h"
+#include "PageWriter.h"
 #include "RelationScan.h"
 #include "StoredRecord.h"
 #include "SystemError.h"
@@ -27,15 +28,6 @@ using namespace layout;
 
 constexpr std::uint16_t firstUserRelation = 128;
 constexpr std::uint16_t pagesRelation = 0; // RDB$PAGES
-
-void put16(unsigned char* at, std::uint16_t value) {
-    at[0] = static_cast<unsigned char>(value);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-void put32(unsigned char* at, std::uint32_t value) {
-    put16(at, static_cast<std::uint16_t>(value));
-    put16(at + 2, static_cast<std::uint16_t>(value >> 16));
-}
 
 std::string systemTableName(std::uint16_t relation) {
     switch (relation) {
@@ -102,46 +94,6 @@ void setTransactions(unsigned char* header, int odsMajor, const HeaderTransactio
             put16(header + highWordsOffset(odsMajor) + 2 * i,
                   static_cast<std::uint16_t>(value[i] >> 32));
     }
-}
-
-// Firebird's run-length compression: runs of three or more equal bytes as a negative count and
-// the byte, the rest as counted literals.
-std::string packRecord(const std::string& raw) {
-    std::string packed;
-    std::size_t i = 0;
-    while (i < raw.size()) {
-        std::size_t run = 1;
-        while (i + run < raw.size() && run < 128 && raw[i + run] == raw[i])
-            ++run;
-        if (run >= 3) {
-            packed += static_cast<char>(-static_cast<int>(run));
-            packed += raw[i];
-            i += run;
-            continue;
-        }
-        std::size_t literal = 0;
-        while (i + literal < raw.size() && literal < 127) {
-            const std::size_t at = i + literal;
-            if (at + 2 < raw.size() && raw[at] == raw[at + 1] && raw[at] == raw[at + 2])
-                break;
-            ++literal;
-        }
-        packed += static_cast<char>(literal);
-        packed.append(raw, i, literal);
-        i += literal;
-    }
-    return packed;
-}
-
-// A page this program writes: its type, and what the engine checks of every page.
-Page newPage(std::uint32_t pageSize, PageType type, std::uint32_t number, int odsMajor) {
-    Page page(pageSize, 0);
-    page[pageTypeOffset] = type;
-    if (odsMajor == 11)
-        put16(page.data() + 2, 12345); // the checksum Firebird 2.5 writes and expects
-    else
-        put32(page.data() + pageNumberOffset, number);
-    return page;
 }
 
 class Mender {
@@ -471,11 +423,7 @@ bool Mender::rebuildPagesRows(const std::vector<CatalogPage>& catalog) {
     for (const int field : fields)
         if (field < 0)
             return false;
-    Page page = newPage(pageSize_, dataPage, lost, facts_.odsMajor);
-    put32(page.data() + dpgSequence, sequence);
-    put16(page.data() + dpgRelation, 0);
-    std::size_t end = pageSize_;
-    std::uint16_t count = 0;
+    DataPageWriter writer(pageSize_, lost, facts_.odsMajor, 0, sequence);
     for (const CatalogPage& entry : missing) {
         std::string raw(format.format.length, '\0');
         for (std::size_t bit = format.format.fields.size(); bit < 8; ++bit)
@@ -490,24 +438,14 @@ bool Mender::rebuildPagesRows(const std::vector<CatalogPage>& catalog) {
             else
                 put32(at, value[i]);
         }
-        std::string record(rhdSize, '\0');
-        record[rhdFormat] = static_cast<char>(recordFormat);
-        record += packRecord(raw);
-        const std::size_t slotsEnd = dpgSlots + std::size_t(count + 1) * dpgSlotSize;
-        const std::size_t at = (end - record.size()) & ~std::size_t(7);
-        if (record.size() > end || at < slotsEnd)
+        if (!writer.add(raw, recordFormat))
             return false;
-        std::copy(record.begin(), record.end(), page.begin() + std::ptrdiff_t(at));
-        put16(page.data() + dpgSlots + count * dpgSlotSize, std::uint16_t(at));
-        put16(page.data() + dpgSlots + count * dpgSlotSize + 2, std::uint16_t(record.size()));
-        end = at;
-        ++count;
     }
-    put16(page.data() + dpgCount, count);
     rebuiltPagesPage_ = lost;
-    replaced_[lost] = std::move(page);
+    replaced_[lost] = std::move(writer.page());
     result_.mends.push_back("página " + std::to_string(lost) + " de RDB$PAGES refeita com " +
-                            std::to_string(count) + " linhas tiradas dos cabeçalhos das páginas");
+                            std::to_string(writer.records()) +
+                            " linhas tiradas dos cabeçalhos das páginas");
     return true;
 }
 
