@@ -95,8 +95,10 @@ std::optional<double> repairOnce(const Options& options, XWatch& x, const Repair
 
     const RepairState& state = repair.state();
     const bool ok =
-        window.told == QStringList{QString::fromStdString(messages::stepsDone)} &&
-        state.backupConsole && state.backupConsole->exitStatus() == 0 && state.restoreConsole &&
+        // The analysis and what the damage cost are told before the last word.
+        !window.told.isEmpty() &&
+        window.told.back() == QString::fromStdString(messages::stepsDone) && state.backupConsole &&
+        state.backupConsole->exitStatus() == 0 && state.restoreConsole &&
         state.restoreConsole->exitStatus() == 0 && QFileInfo::exists(c.database) &&
         !QFileInfo::exists(QString::fromStdString(TempDbPathFor(c.database.toStdString())));
     if (!ok) {

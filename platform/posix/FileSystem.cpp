@@ -3,6 +3,7 @@
 #include "Descriptors.h"
 #include "HeldFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -198,10 +199,13 @@ std::optional<std::string> readStart(const std::string& path, std::size_t count)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    std::string bytes(count, '\0');
+    // The buffer grows with what is read: `count` may be far more than the file holds.
+    constexpr std::size_t piece = 1 << 16;
+    std::string bytes;
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd, bytes.data() + done, count - done);
+        bytes.resize(done + std::min(piece, count - done));
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <winioctl.h>
 
 namespace platform {
@@ -356,11 +358,15 @@ std::optional<std::string> readStart(const std::string& path, std::size_t count)
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isValid())
         return std::nullopt;
-    std::string bytes(count, '\0');
+    // The buffer grows with what is read: `count` may be far more than the file holds.
+    constexpr std::size_t piece = 1 << 16;
+    std::string bytes;
     std::size_t done = 0;
     while (done < count) {
+        bytes.resize(done + std::min(piece, count - done));
         DWORD read = 0;
-        if (!ReadFile(file.get(), bytes.data() + done, chunkOf(count - done), &read, nullptr) ||
+        if (!ReadFile(file.get(), bytes.data() + done, chunkOf(bytes.size() - done), &read,
+                      nullptr) ||
             read == 0)
             break;
         done += read;
