@@ -2,6 +2,7 @@
 
 #include "DatabaseFileReader.h"
 
+#include <future>
 #include <map>
 
 namespace {
@@ -29,8 +30,12 @@ RowCountCheck compareRowCounts(const std::string& originalPath, const std::strin
     RowCountCheck check;
     std::map<std::string, std::uint64_t> original;
     std::map<std::string, std::uint64_t> restored;
-    check.read = countRows(originalPath, &original, &check.originalMetadata) &&
-                 countRows(restoredPath, &restored, &check.restoredMetadata);
+    // The two files are read at once: each pass is one core's work, and the operator waits.
+    std::future<bool> restoredRead = std::async(std::launch::async, [&] {
+        return countRows(restoredPath, &restored, &check.restoredMetadata);
+    });
+    const bool originalRead = countRows(originalPath, &original, &check.originalMetadata);
+    check.read = restoredRead.get() && originalRead;
     if (!check.read)
         return check;
     for (const auto& [table, rows] : original) {
