@@ -134,6 +134,24 @@ bool relationsLookLike(PageSource& source, const DatabaseFacts& facts, const Pag
     return scan.rows > scan.unreadable;
 }
 
+void settleOdsByRecords(PageSource& source, DatabaseFacts& facts, const PageMap& map) {
+    if (facts.headerSound || facts.odsMajor == 11)
+        return;
+    for (const auto& [major, minor] : {std::pair{13, 1}, std::pair{13, 0}, std::pair{12, 0}}) {
+        DatabaseFacts candidate = facts;
+        candidate.odsMajor = major;
+        candidate.odsMinor = minor;
+        if (relationsLookLike(source, candidate, map)) {
+            facts.odsMajor = major;
+            facts.odsMinor = minor;
+            facts.notes.push_back("ODS " + std::to_string(major) + "." + std::to_string(minor) +
+                                  " found from the records of RDB$RELATIONS");
+            return;
+        }
+    }
+    facts.notes.push_back("ODS not found; read as ODS 12");
+}
+
 Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMap& map,
                     const TransactionStates& states, BlobReader& blobs) {
     Catalog catalog;

@@ -107,6 +107,9 @@ Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMa
 // Whether the records of RDB$RELATIONS have the length of that ODS's layout: tells ODS 12
 // from 13 when the header page is lost.
 bool relationsLookLike(PageSource& source, const DatabaseFacts& facts, const PageMap& map);
+// Without a sound header, pages that name themselves are ODS 12 or 13: the records of
+// RDB$RELATIONS tell which, and the facts are set so (with a note).
+void settleOdsByRecords(PageSource& source, DatabaseFacts& facts, const PageMap& map);
 
 // The internal type and stored length a domain's type gives, for matching formats to fields.
 std::optional<FieldDescriptor> descriptorOfDomain(const DomainType& domain);

@@ -63,22 +63,7 @@ struct DatabaseFileReader::State {
 };
 
 void DatabaseFileReader::State::settleOds() {
-    if (facts.headerSound || facts.odsMajor == 11)
-        return;
-    // Pages naming themselves are ODS 12 or 13; the system tables' names tell which.
-    for (const auto& [major, minor] : {std::pair{13, 1}, std::pair{13, 0}, std::pair{12, 0}}) {
-        DatabaseFacts candidate = facts;
-        candidate.odsMajor = major;
-        candidate.odsMinor = minor;
-        if (relationsLookLike(*source, candidate, map)) {
-            facts.odsMajor = major;
-            facts.odsMinor = minor;
-            facts.notes.push_back("ODS " + std::to_string(major) + "." + std::to_string(minor) +
-                                  " found from the records of RDB$RELATIONS");
-            return;
-        }
-    }
-    facts.notes.push_back("ODS not found; read as ODS 12");
+    settleOdsByRecords(*source, facts, map);
 }
 
 std::string DatabaseFileReader::State::nameByFields(std::uint16_t relation,

@@ -234,18 +234,12 @@ bool Mender::planHeader(const std::string& headerModel) {
                             " bytes para tomar por modelo";
             return false;
         }
-        DatabaseFacts asModel = facts_;
-        asModel.odsMajor = modelFacts->odsMajor;
-        asModel.odsMinor = modelFacts->odsMinor;
-        const bool sameOds = facts_.odsMajor == 11 ? modelFacts->odsMajor == 11
-                                                   : modelFacts->odsMajor >= 12 &&
-                                                         relationsLookLike(source_, asModel, map_);
+        const bool sameOds = modelFacts->odsMajor == facts_.odsMajor;
         if (!sameOds || !firstPagesPointerPage_ || !next_) {
             result_.error = !sameOds ? "o banco não é da versão das ferramentas instaladas"
                                      : "o cabeçalho não pôde ser refeito";
             return false;
         }
-        facts_.odsMajor = modelFacts->odsMajor;
         header.assign(model->begin(), model->end());
         put32(header.data() + hdrPages, firstPagesPointerPage_);
         result_.mends.push_back("cabeçalho do banco (página 0) refeito");
@@ -451,6 +445,7 @@ bool Mender::rebuildPagesRows(const std::vector<CatalogPage>& catalog) {
 
 bool Mender::plan(const std::string& headerModel) {
     map_ = PageMap::build(source_, facts_);
+    settleOdsByRecords(source_, facts_, map_);
     surveyPages();
     const std::vector<CatalogPage> catalog = pagesFromCatalog(source_, facts_, map_);
     settleTransactionPages(catalog);
