@@ -173,8 +173,8 @@ void RepairProcedure::consoleChanged() {
         run.mark = platform::identityOf(mark);
     if (run.console->stoppedAtSizeLimit())
         window_.tell(messages::toolStoppedAtSizeLimit(run.step, run.sizeLimit));
-    if (run.succeeded && run.step == 1)
-        state_.foundSound = tellAnalysis() ? run.database : std::string();
+    if (run.step == 1)
+        state_.foundSound = run.succeeded && tellAnalysis() ? run.database : std::string();
     if (!run.succeeded && run.step == 2) {
         state_.foundSound.clear();
         window_.tell(messages::mendFailedGoOn);
