@@ -362,8 +362,10 @@ void Mender::planRecordsWithLostBlobs() {
         for (const RecordPlace& place : lost) {
             Page& page = pageToChange(place.page);
             const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
+            if (slot + dpgSlotSize > page.size())
+                continue;
             const std::uint16_t offset = bytes::u16(page.data() + slot);
-            if (slot + dpgSlotSize > page.size() || offset + rhdFlags + 2u > page.size())
+            if (offset + rhdFlags + 2u > page.size())
                 continue;
             unsigned char* flags = page.data() + offset + rhdFlags;
             put16(flags, bytes::u16(flags) | rhdDeleted);
