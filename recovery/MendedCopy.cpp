@@ -229,7 +229,7 @@ bool Mender::planHeader(const std::string& headerModel) {
             model ? parseHeaderPage(reinterpret_cast<const unsigned char*>(model->data()),
                                     model->size())
                   : std::nullopt;
-        if (!modelFacts || modelFacts->pageSize != pageSize_) {
+        if (!modelFacts || modelFacts->pageSize != pageSize_ || model->size() != pageSize_) {
             result_.error = "não há um cabeçalho novo de páginas de " + std::to_string(pageSize_) +
                             " bytes para tomar por modelo";
             return false;
