@@ -71,6 +71,14 @@ std::string repairReportText(const RepairFacts& facts) {
                 ? "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n"
                 : rows(lostTotal) +
                       " que as páginas da original ainda guardavam não puderam ser recuperadas.\n";
+    std::uint64_t assumed = 0;
+    if (facts.backupSalvage)
+        for (const SalvagedTable& table : facts.backupSalvage->tables)
+            assumed += table.assumedCommitted;
+    if (assumed > 0)
+        text += "O inventário de transações estava danificado: em " + rows(assumed) +
+                ", a versão mais nova foi tomada como confirmada. Confira nelas alterações que "
+                "podem ter sido desfeitas pelo sistema antes do dano.\n";
     if (!facts.metadataLacking.empty())
         text += "Faltam na base restaurada (quantos há nela de quantos há na original): " +
                 metadataShortfallText(facts.metadataLacking) + ".\n";

@@ -38,8 +38,10 @@ std::optional<SalvageReport> parseSalvageReport(const std::string& text) {
             const auto setAside = countOf(fields[4]);
             if (!read || !loaded || !setAside)
                 continue;
-            report.tables.push_back(
-                {fields[1], *read, *loaded, *setAside, fields.size() > 5 ? fields[5] : ""});
+            const std::optional<std::uint64_t> assumed =
+                fields.size() > 6 ? countOf(fields[6]) : std::optional<std::uint64_t>(0);
+            report.tables.push_back({fields[1], *read, *loaded, *setAside,
+                                     fields.size() > 5 ? fields[5] : "", assumed.value_or(0)});
         } else if (fields[0] == "separadas" && fields.size() >= 2) {
             report.setAsideFile = fields[1];
         } else if (fields[0] == "resultado" && fields.size() >= 2) {

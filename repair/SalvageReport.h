@@ -13,6 +13,8 @@ struct SalvagedTable {
     std::uint64_t loaded = 0;
     std::uint64_t setAside = 0;
     std::string reasons;
+    // Rows whose transaction's state was lost with the TIP: their newest version was taken.
+    std::uint64_t assumedCommitted = 0;
 };
 
 struct SalvageReport {

@@ -270,6 +270,7 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                 script.addRow(&plan, values);
             });
         plan.tally->unreadable = report.damaged;
+        plan.tally->assumedCommitted = report.rowsWithAssumedState;
         for (const std::string& problem : report.problems)
             plan.tally->notes.push_back(problem);
         plan.tally->inexact = withoutLiteral;

@@ -23,6 +23,8 @@ struct TableTally {
     // UTC, a blob with pages lost as what was read of it.
     std::uint64_t inexact = 0;
     std::uint64_t afterParents = 0; // loaded on a later pass, once their parent rows were in
+    // Rows whose transaction's state was lost with the TIP: the newest version was taken.
+    std::uint64_t assumedCommitted = 0;
     std::map<std::string, std::uint64_t> reasons; // why rows were refused, and how many
     std::vector<std::string> notes;
 };

@@ -110,7 +110,7 @@ struct Run {
                            std::to_string(t.lost);
             lines.push_back("tabela\t" + t.name + "\t" + std::to_string(t.read) + "\t" +
                             std::to_string(t.loaded) + "\t" + std::to_string(t.setAside) + "\t" +
-                            reasons + "\n");
+                            reasons + "\t" + std::to_string(t.assumedCommitted) + "\n");
         }
         if (load.setAsideMade && outcome != "falhou")
             lines.push_back("separadas\t" + setAside + "\n");
@@ -134,6 +134,10 @@ struct Run {
                 out << "\n      " << count << " por " << reason;
             if (t.unreadable)
                 out << "\n      " << t.unreadable << " registros ilegíveis nas páginas";
+            if (t.assumedCommitted)
+                out << "\n      " << t.assumedCommitted
+                    << " com o estado da transação perdido (inventário de transações danificado):"
+                       " tomada a versão mais nova";
             if (t.afterParents)
                 out << "\n      " << t.afterParents
                     << " carregadas numa nova passagem, depois das linhas de que dependem";

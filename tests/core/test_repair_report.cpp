@@ -4,7 +4,7 @@
 
 TEST_CASE("the salvage program's report, line by line") {
     const std::optional<SalvageReport> report =
-        parseSalvageReport("tabela\tORDERS\t500\t480\t20\tchave estrangeira\r\n"
+        parseSalvageReport("tabela\tORDERS\t500\t480\t20\tchave estrangeira\t3\r\n"
                            "tabela\tBROKEN\tmuitas\t1\t0\t\n"
                            "tabela\tITEMS\t7\t7\t0\n"
                            "separadas\t/d/EMPRESA.linhas-separadas.fdb\n"
@@ -14,6 +14,8 @@ TEST_CASE("the salvage program's report, line by line") {
     CHECK(report->tables[0].name == "ORDERS");
     CHECK(report->tables[0].setAside == 20);
     CHECK(report->tables[0].reasons == "chave estrangeira");
+    CHECK(report->tables[0].assumedCommitted == 3);
+    CHECK(report->tables[1].assumedCommitted == 0); // a report of before this column
     CHECK(report->tables[1].name == "ITEMS");
     CHECK(report->setAsideFile == "/d/EMPRESA.linhas-separadas.fdb");
     CHECK(report->result == "incompleto");
@@ -27,8 +29,10 @@ TEST_CASE("what the repair cost, table by table") {
     facts.tables = {{"ITEMS", 100, 90, 10}, {"ORDERS", 50, 50}};
     CHECK(repairHadCost(facts)); // fewer rows, even with nothing else to tell
     facts.restoreSalvage = SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x"};
-    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, ""}}, "", "x"};
+    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, "", 96}}, "", "x"};
     const std::string text = repairReportText(facts);
+    CHECK(text.find("estava danificado: em 96 linhas, a versão mais nova foi tomada como "
+                    "confirmada") != std::string::npos);
     CHECK(text.find("  ITEMS: 100, 90, 10, 0\n") != std::string::npos);
     CHECK(text.find("  ORDERS: 50, 50, 0, 0\n") != std::string::npos);
     CHECK(text.find("10 linhas não entraram") != std::string::npos);

@@ -313,7 +313,7 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
                                     " RDB$TRIGGER_NAME = 'ORDERS_AI'") == "0");
             CHECK(isqlValue(target, "SELECT COUNT(*) FROM AUDIT_LOG") == "0");
             CHECK(isqlValue(target, "SELECT GEN_ID(GEN_ORDERS, 0) FROM RDB$DATABASE") == "4242");
-            CHECK(text.find("tabela\tCUSTOMERS\t300\t300\t0\t\n") != std::string::npos);
+            CHECK(text.find("tabela\tCUSTOMERS\t300\t300\t0\t\t0\n") != std::string::npos);
             if (*c.reason)
                 CHECK(text.find("tabela\tORDER_ITEMS\t6000\t" + std::to_string(6000 - asideRows) +
                                 "\t" + std::to_string(asideRows) + "\tregistro pai ausente") !=
