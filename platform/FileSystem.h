@@ -54,13 +54,21 @@ std::string pathInFolder(const std::string& folder, const std::string& name);
 // written through a link.
 SystemError writeLines(const std::string& path, const std::vector<std::string>& lines);
 
-// Makes a new file holding the bytes, on the disk when this returns; fails (AlreadyExists)
-// when anything, a link included, is at the path: nothing is ever written over.
-SystemError writeNewFile(const std::string& path, const std::string& bytes);
-// The same for a file too large to hold at once: written piece by piece, each piece what
-// `nextPiece` gives, until it gives none. A failure leaves no file.
+// Makes a new file of the pieces `nextPiece` gives, until it gives none, on the disk when this
+// returns; fails (AlreadyExists) when anything, a link included, is at the path: nothing is
+// ever written over. A failure leaves no file.
 SystemError writeNewFileInPieces(const std::string& path,
                                  const std::function<const std::string*()>& nextPiece);
+// The same for bytes held at once.
+inline SystemError writeNewFile(const std::string& path, const std::string& bytes) {
+    bool given = false;
+    return writeNewFileInPieces(path, [&]() -> const std::string* {
+        if (given)
+            return nullptr;
+        given = true;
+        return &bytes;
+    });
+}
 
 // Which file a path names and how it stands, to tell later whether it changed.
 struct FileIdentity {

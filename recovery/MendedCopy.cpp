@@ -147,19 +147,16 @@ void Mender::surveyPages() {
         if (types_[n] == dataPage)
             relations_[n] = bytes::u16(page.data() + dpgRelation);
         const std::uint32_t sequence = bytes::u32(page.data() + pageHeaderSize);
-        if (types_[n] == pointerPage)
-            pagesByHeaders_.push_back(
-                {bytes::u16(page.data() + ppgRelation), sequence, pointerPage, n});
+        if (types_[n] == pointerPage) {
+            relations_[n] = bytes::u16(page.data() + ppgRelation);
+            pagesByHeaders_.push_back({relations_[n], sequence, pointerPage, n});
+            if (relations_[n] == pagesRelation && sequence == 0 && !firstPagesPointerPage_)
+                firstPagesPointerPage_ = n;
+        }
         if (types_[n] == indexRootPage)
             pagesByHeaders_.push_back({bytes::u16(page.data() + irtRelation), 0, indexRootPage, n});
         if (types_[n] == generatorPage) // SCN pages lie at fixed places, not in RDB$PAGES
             pagesByHeaders_.push_back({0, sequence, generatorPage, n});
-        if (types_[n] == pointerPage) {
-            relations_[n] = bytes::u16(page.data() + ppgRelation);
-            if (relations_[n] == pagesRelation && bytes::u32(page.data() + ppgSequence) == 0 &&
-                !firstPagesPointerPage_)
-                firstPagesPointerPage_ = n;
-        }
     }
 }
 

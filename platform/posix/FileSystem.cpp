@@ -147,16 +147,6 @@ SystemError writeLines(const std::string& path, const std::vector<std::string>& 
     return error;
 }
 
-SystemError writeNewFile(const std::string& path, const std::string& bytes) {
-    bool given = false;
-    return writeNewFileInPieces(path, [&]() -> const std::string* {
-        if (given)
-            return nullptr;
-        given = true;
-        return &bytes;
-    });
-}
-
 SystemError writeNewFileInPieces(const std::string& path,
                                  const std::function<const std::string*()>& nextPiece) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);

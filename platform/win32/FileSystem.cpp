@@ -262,16 +262,6 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
     return folder + '\\' + name;
 }
 
-SystemError writeNewFile(const std::string& path, const std::string& bytes) {
-    bool given = false;
-    return writeNewFileInPieces(path, [&]() -> const std::string* {
-        if (given)
-            return nullptr;
-        given = true;
-        return &bytes;
-    });
-}
-
 SystemError writeNewFileInPieces(const std::string& path,
                                  const std::function<const std::string*()>& nextPiece) {
     const std::wstring file = windowsPath(path);

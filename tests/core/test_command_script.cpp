@@ -101,18 +101,20 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
                                   "if not errorlevel 0 goto segunda_chance\r\n"
                                   "goto depois_da_segunda_chance\r\n"
                                   ":segunda_chance\r\n";
-    const std::string expected3 =
-        "@Echo off\r\n"
-        "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
-        "\"/p/acompanhar\" --lidos " +
-        db + " --log ARQUIVO.LOG -- gbak.exe -G -V -Y ARQUIVO.LOG -B" + cred + db +
-        " Backup.gbk\r\n" + toSalvage +
+    const std::string gbak3 = "@Echo off\r\n"
+                              "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
+                              "\"/p/acompanhar\" --lidos " +
+                              db + " --log ARQUIVO.LOG -- gbak.exe -G -V -Y ARQUIVO.LOG -B" + cred +
+                              db + " Backup.gbk\r\n";
+    const std::string gbakStopped3 =
         "type ARQUIVO.LOG\r\nEcho.\r\n"
         "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que ainda "
-        "pode ser lido...\r\n"
-        "\"/p/x.exe\" /resgate backup -user root -relatorio RESGATE3.TXT " +
-        db + " Backup.gbk\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + successBlock +
+        "pode ser lido...\r\n";
+    const std::string salvage3 =
+        "\"/p/x.exe\" /resgate backup -user root -relatorio RESGATE3.TXT " + db +
+        " Backup.gbk\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + successBlock +
         "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3);
+    const std::string expected3 = gbak3 + toSalvage + gbakStopped3 + salvage3;
     CHECK(joined(commandScriptLines(3, "root", "/dados/EMPRESA.GDB", details)) == expected3);
     const std::string expected4 =
         "@Echo off\r\n"
@@ -131,27 +133,19 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
     // gbak's file, to the salvage, as a failed one does.
     details.checkBackupRows = true;
     const std::string checked3 =
-        "@Echo off\r\n"
-        "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
-        "\"/p/acompanhar\" --lidos " +
-        db + " --log ARQUIVO.LOG -- gbak.exe -G -V -Y ARQUIVO.LOG -B" + cred + db +
-        " Backup.gbk\r\n"
+        gbak3 +
         "if errorlevel 1 goto segunda_chance\r\nif not errorlevel 0 goto segunda_chance\r\n"
         "\"/p/x.exe\" /resgate conferir " +
         db +
         " ARQUIVO.LOG\r\n"
         "if errorlevel 1 goto trabalho_incompleto\r\n"
         "if not errorlevel 0 goto trabalho_incompleto\r\n"
-        "goto depois_da_segunda_chance\r\n:segunda_chance\r\n"
-        "type ARQUIVO.LOG\r\nEcho.\r\n"
-        "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que ainda "
-        "pode ser lido...\r\n"
+        "goto depois_da_segunda_chance\r\n:segunda_chance\r\n" +
+        gbakStopped3 +
         "goto resgate\r\n:trabalho_incompleto\r\ndel Backup.gbk\r\nEcho.\r\n"
         "Echo O backup do gbak deixou de fora linhas que as paginas do banco ainda tem. "
-        "Copiando, tabela por tabela, o que ainda pode ser lido...\r\n:resgate\r\n"
-        "\"/p/x.exe\" /resgate backup -user root -relatorio RESGATE3.TXT " +
-        db + " Backup.gbk\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + successBlock +
-        "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3);
+        "Copiando, tabela por tabela, o que ainda pode ser lido...\r\n:resgate\r\n" +
+        salvage3;
     CHECK(joined(commandScriptLines(3, "root", "/dados/EMPRESA.GDB", details)) == checked3);
     CHECK(joined(commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details)) == expected4);
     // The other steps have nothing for them.

@@ -57,21 +57,12 @@ private slots:
     // salvage restores every other row with the constraints in force, keeps those orders
     // aside, and Passo 5 keeps the restore and says where they are.
     void ordersOfALostCustomerAreKeptAside() {
-        QTemporaryDir store;
-        const QString transcript = store.filePath(QStringLiteral("transcript.txt"));
-        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
         RepairRig rig;
         rig.useHelperPrograms();
         const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
         QVERIFY(fb::createDatabase(database, 20000));
         QCOMPARE(fb::damageDataPages(database, 1, QStringLiteral("CUSTOMERS")).size(), 1);
-        rig.window.path = std_(database);
-        rig.window.setEnabledSteps("1");
-        rig.window.answers = {true};
-        for (int step = 1; step <= 4; ++step)
-            rig.runStepToEnd(step);
-        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
-        const QString restoreRun = QString::fromStdString(testsupport::readFile(std_(transcript)));
+        const QString restoreRun = consolesOfPassos1To4(rig, database);
         QVERIFY2(restoreRun.contains("FOREIGN KEY") && restoreRun.contains("Restaurando de novo"),
                  qPrintable(restoreRun));
         const std::optional<qint64> ordersBefore =
@@ -96,9 +87,6 @@ private slots:
     // gbak leaves out the records marked damaged and ends with 0; Passo 3 counts its backup
     // against the pages and takes the salvage's, which has them.
     void rowsGbakLeavesOutComeBackFromThePages() {
-        QTemporaryDir store;
-        const QString transcript = store.filePath(QStringLiteral("transcript.txt"));
-        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
         RepairRig rig;
         rig.useHelperPrograms();
         const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
@@ -110,17 +98,26 @@ private slots:
                      .size(),
                  2);
         QVERIFY(fb::totalRows(database) < rows);
+        const QString run = consolesOfPassos1To4(rig, database);
+        QVERIFY2(run.contains("deixou de fora linhas"), qPrintable(run));
+        rig.repair.runStep(5);
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        QCOMPARE(fb::totalRows(database), rows);
+    }
+
+private:
+    // Passo 1 to 4 on the database, each console to its end; what the consoles showed.
+    static QString consolesOfPassos1To4(RepairRig& rig, const QString& database) {
+        QTemporaryDir store;
+        const QString transcript = store.filePath(QStringLiteral("transcript.txt"));
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
         rig.window.path = std_(database);
         rig.window.setEnabledSteps("1");
         rig.window.answers = {true};
         for (int step = 1; step <= 4; ++step)
             rig.runStepToEnd(step);
         qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
-        const QString run = QString::fromStdString(testsupport::readFile(std_(transcript)));
-        QVERIFY2(run.contains("deixou de fora linhas"), qPrintable(run));
-        rig.repair.runStep(5);
-        QCOMPARE(rig.window.told.back(), messages::stepsDone);
-        QCOMPARE(fb::totalRows(database), rows);
+        return QString::fromStdString(testsupport::readFile(std_(transcript)));
     }
 };
 

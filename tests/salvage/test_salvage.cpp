@@ -191,6 +191,15 @@ std::string legacyBackup(const FirebirdTools& tools, const testsupport::Folder& 
     return folder.filePath("Backup.gbk");
 }
 
+// The shell's export of the unpacked tools of that version, first on the PATH, with their own
+// lock folder; more variables may follow before the ";".
+std::string versionsTools(const std::string& version, const std::string& lockFolder) {
+    const std::string root = std::string(CORRIGEX_TEST_BIN_DIR) + "/firebird/" + version;
+    return "export FIREBIRD_LOCK=" + quoted(lockFolder) + " FIREBIRD=" + quoted(root) +
+           " LD_LIBRARY_PATH=" + quoted(root + "/lib") + " PATH=" + quoted(root + "/bin") +
+           ":\"$PATH\"";
+}
+
 std::string isqlValue(const std::string& database, const std::string& query) {
     const Shell run = shell(
         "echo " + quoted("SET HEADING OFF; SELECT '@' || (" + query + ") FROM RDB$DATABASE;") +
@@ -392,11 +401,7 @@ TEST_CASE("restaurar with Firebird 4.0's tools keeps identity columns, ALWAYS on
         " TIMESTAMP '2024-01-01 00:00:00 America/Sao_Paulo', 1.250, -1E-6000);\n"
         "INSERT INTO Q (PID) VALUES (1);\nINSERT INTO Q (PID) VALUES (2);\nCOMMIT;\n");
     REQUIRE_MESSAGE(made.ok(), made.output);
-    const std::string root = std::string(CORRIGEX_TEST_BIN_DIR) + "/firebird/4.0";
-    const std::string environment = "export FIREBIRD_LOCK=" + quoted(lock.path()) +
-                                    " FIREBIRD=" + quoted(root) +
-                                    " LD_LIBRARY_PATH=" + quoted(root + "/lib") +
-                                    " PATH=" + quoted(root + "/bin") + ":\"$PATH\"; ";
+    const std::string environment = versionsTools("4.0", lock.path()) + "; ";
     const std::string backup = folder.filePath("Backup.gbk");
     REQUIRE(shell(environment + "gbak -B " + quoted(original) + " " + quoted(backup)).status == 0);
     const std::string target = folder.filePath("Banco.fdb");
@@ -543,11 +548,8 @@ TEST_CASE("backup mends the copy of a Firebird 2.5 or 4.0 database with those ve
             " BEGIN INSERT INTO T VALUES (:I, 'nome ' || :I); I = I + 1; END END^\n"
             "SET TERM ;^\nCOMMIT;\n");
         REQUIRE_MESSAGE(made.ok(), made.output);
-        const std::string root = std::string(CORRIGEX_TEST_BIN_DIR) + "/firebird/" + version;
-        const std::string environment =
-            "export FIREBIRD_LOCK=" + quoted(lock.path()) + " FIREBIRD=" + quoted(root) +
-            " LD_LIBRARY_PATH=" + quoted(root + "/lib") + " PATH=" + quoted(root + "/bin") +
-            ":\"$PATH\" ISC_PASSWORD=masterkey ToolPassword=masterkey; ";
+        const std::string environment = versionsTools(version, lock.path()) +
+                                        " ISC_PASSWORD=masterkey ToolPassword=masterkey; ";
         for (const Damage damage : {Damage::ZeroedHeader, Damage::ZeroedTip}) {
             CAPTURE(damageName(damage));
             const std::string damaged = folder.filePath("damaged.fdb");
