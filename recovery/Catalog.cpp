@@ -97,11 +97,15 @@ void noteScan(Catalog& catalog, const char* table, const SystemScan& scan) {
 } // namespace
 
 const RecordFormat* Catalog::latestFormat(std::uint16_t relation) const {
+    const std::optional<std::uint16_t> number = latestFormatNumber(relation);
+    return number ? &formats.at({relation, *number}) : nullptr;
+}
+
+std::optional<std::uint16_t> Catalog::latestFormatNumber(std::uint16_t relation) const {
     const auto end = formats.upper_bound({relation, 0xffff});
-    if (end == formats.begin())
-        return nullptr;
-    const auto last = std::prev(end);
-    return last->first.first == relation ? &last->second : nullptr;
+    if (end == formats.begin() || std::prev(end)->first.first != relation)
+        return std::nullopt;
+    return std::prev(end)->first.second;
 }
 
 std::vector<CatalogPage> pagesFromCatalog(PageSource& source, const DatabaseFacts& facts,

@@ -51,6 +51,7 @@ struct Catalog {
 
     // The newest format known of the relation.
     const RecordFormat* latestFormat(std::uint16_t relation) const;
+    std::optional<std::uint16_t> latestFormatNumber(std::uint16_t relation) const;
 };
 
 // The kinds of the user's metadata that a restore must bring back whole.

@@ -120,6 +120,7 @@ void DatabaseFileReader::State::describeTables() {
         }
         const RecordFormat* format = catalog.latestFormat(id);
         table.formatKnown = format != nullptr;
+        table.formatNumber = catalog.latestFormatNumber(id).value_or(0);
         if (!table.name.empty() && fields != catalog.fields.end()) {
             std::vector<CatalogField> ordered = fields->second;
             std::stable_sort(ordered.begin(), ordered.end(),

@@ -28,7 +28,8 @@ struct TableInfo {
     // RDB$FORMATS lost: the current format laid out from the table's fields and their
     // domains, as the engine lays it out; records of other formats are not decoded.
     bool formatFromFields = false;
-    std::vector<FieldInfo> fields; // in the order of SELECT *
+    std::uint16_t formatNumber = 0; // of the newest format
+    std::vector<FieldInfo> fields;  // in the order of SELECT *
     std::uint32_t dataPages = 0;
 };
 

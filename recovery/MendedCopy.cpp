@@ -10,6 +10,7 @@
 #include "PageMap.h"
 #include "PageSource.h"
 #include "PageWriter.h"
+#include "RelationRecords.h"
 #include "RelationScan.h"
 #include "StoredRecord.h"
 #include "SystemError.h"
@@ -102,7 +103,7 @@ public:
         : source_(source), facts_(facts), result_(result), pageSize_(facts.pageSize),
           count_(source.pageCount()) {}
 
-    bool plan(const std::string& headerModel);
+    bool plan(const std::string& damaged, const std::string& headerModel);
     bool write(const std::string& copy);
 
 private:
@@ -115,6 +116,9 @@ private:
     std::uint32_t dataPagesPerPointerPage() const;
     void mendPointerPage(std::uint32_t number, Page& page);
     void planRecordsWithLostBlobs();
+    void rebuildRelationsRecords(const std::string& damaged, const std::string& model);
+    bool placeRelationsRecords(const std::vector<std::string>& records);
+    void dropIndexRoot(std::uint16_t relation, const std::string& why);
     bool rebuildPagesRows(const std::vector<CatalogPage>& catalog);
     Page& pageToChange(std::uint32_t number);
 
@@ -131,6 +135,11 @@ private:
     std::uint64_t next_ = 0;
     std::map<std::uint32_t, Page> replaced_;
     std::set<std::uint16_t> lostDataPages_; // system relations some of whose pages are lost
+    // The pointer slots emptied of a lost page, by relation.
+    struct EmptiedSlot {
+        std::uint32_t pointerPage = 0, slot = 0, page = 0, sequence = 0;
+    };
+    std::map<std::uint16_t, std::vector<EmptiedSlot>> emptied_;
     // What RDB$PAGES would say, from the pages' own headers.
     std::vector<CatalogPage> pagesByHeaders_;
     std::uint32_t rebuiltPagesPage_ = 0; // a lost data page of RDB$PAGES, written anew
@@ -294,8 +303,10 @@ void Mender::planIndexRoots(const std::vector<CatalogPage>& catalog) {
 }
 
 std::uint32_t Mender::dataPagesPerPointerPage() const {
-    const int bitsPerPage = facts_.odsMajor == 11 ? 2 : 8;
-    return (pageSize_ - ppgPages) * 8 / (32 + bitsPerPage);
+    if (facts_.odsMajor == 11)
+        return (pageSize_ - ppgPages) * 8 / (32 + 2);
+    // A byte of state a page, and a whole number of extents of 8 pages.
+    return ((pageSize_ - ppgPages) * 8 / (32 + 8)) & ~7u;
 }
 
 void Mender::mendPointerPage(std::uint32_t number, Page& page) {
@@ -311,6 +322,9 @@ void Mender::mendPointerPage(std::uint32_t number, Page& page) {
             continue;
         put32(at, 0);
         lostDataPages_.insert(relation);
+        const std::uint32_t sequence = bytes::u32(page.data() + ppgSequence);
+        emptied_[relation].push_back(
+            {number, slot, data, sequence * dataPagesPerPointerPage() + slot});
         result_.mends.push_back(
             "página " + std::to_string(data) + " perdida retirada da tabela do sistema " +
             std::to_string(relation) + " (ponteiros da página " + std::to_string(number) + ")");
@@ -334,6 +348,8 @@ void Mender::planRecordsWithLostBlobs() {
     BlobReader blobs(source_, facts_, map_);
     const TransactionStates committedAsFound;
     for (const std::uint16_t relation : lostDataPages_) {
+        if (relation == relRelations)
+            continue; // rebuilt whole, blobs or not
         const SystemFormat format = systemFormat(relation, facts_.odsMajor, facts_.odsMinor);
         if (format.names.empty())
             continue;
@@ -442,7 +458,95 @@ bool Mender::rebuildPagesRows(const std::vector<CatalogPage>& catalog) {
     return true;
 }
 
-bool Mender::plan(const std::string& headerModel) {
+void Mender::dropIndexRoot(std::uint16_t relation, const std::string& why) {
+    for (const CatalogPage& root : pagesByHeaders_) {
+        if (root.type != indexRootPage || root.relation != relation)
+            continue;
+        Page& page = pageToChange(root.page);
+        put16(page.data() + irtCount, 0);
+        result_.mends.push_back("índices de " + systemTableName(relation) + " (página " +
+                                std::to_string(root.page) + ") deixados de lado: " + why);
+    }
+}
+
+// A record is written where a lost page of the table was, and past the end of the copy
+// when there is no room left there, its page added to the table's last pointer page.
+bool Mender::placeRelationsRecords(const std::vector<std::string>& records) {
+    std::vector<EmptiedSlot> places;
+    for (const EmptiedSlot& slot : emptied_[relRelations])
+        if (slot.page < count_ && types_[slot.page] == undefinedPage && !replaced_.count(slot.page))
+            places.push_back(slot);
+    std::uint32_t lastPointerPage = 0, lastSequence = 0;
+    for (const CatalogPage& entry : pagesByHeaders_)
+        if (entry.type == pointerPage && entry.relation == relRelations &&
+            (!lastPointerPage || entry.sequence >= lastSequence)) {
+            lastPointerPage = entry.page;
+            lastSequence = entry.sequence;
+        }
+    std::size_t next = 0;
+    std::uint32_t pages = 0;
+    while (next < records.size()) {
+        EmptiedSlot place;
+        if (pages < places.size()) {
+            place = places[pages];
+        } else {
+            if (!lastPointerPage)
+                return false;
+            Page& pointers = pageToChange(lastPointerPage);
+            const std::uint16_t slots = bytes::u16(pointers.data() + ppgCount);
+            if (slots >= dataPagesPerPointerPage())
+                return false;
+            place = {lastPointerPage, slots, count_++,
+                     lastSequence * dataPagesPerPointerPage() + slots};
+            put16(pointers.data() + ppgCount, std::uint16_t(slots + 1));
+        }
+        ++pages;
+        DataPageWriter writer(pageSize_, place.page, facts_.odsMajor, relRelations, place.sequence);
+        const std::size_t first = next;
+        while (next < records.size() && writer.add(records[next], 0))
+            ++next;
+        if (next == first)
+            return false;
+        Page& pointers = pageToChange(place.pointerPage);
+        put32(pointers.data() + ppgPages + 4 * place.slot, place.page);
+        // Since ODS 12 a byte a slot says what the page holds ("secondary": no primary
+        // records, passed over by a scan); the new page holds records, and nothing else.
+        if (facts_.odsMajor >= 12)
+            pointers[ppgPages + 4 * dataPagesPerPointerPage() + place.slot] = 0;
+        replaced_[place.page] = std::move(writer.page());
+    }
+    return true;
+}
+
+// What a lost page of RDB$RELATIONS held is written anew in the copy; its index is left out,
+// as the records no longer lie where its entries say.
+void Mender::rebuildRelationsRecords(const std::string& damaged, const std::string& model) {
+    const RelationRecordsPlan plan = planRelationRecords(source_, facts_, map_, damaged, model);
+    if (plan.toAdd.empty() && plan.toDelete.empty())
+        return;
+    const std::uint32_t before = count_;
+    if (!placeRelationsRecords(plan.toAdd)) {
+        count_ = before;
+        result_.mends.push_back("os registros de RDB$RELATIONS perdidos não couberam na cópia");
+        return;
+    }
+    for (const RecordPlace& place : plan.toDelete) {
+        Page& page = pageToChange(place.page);
+        const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
+        if (slot + dpgSlotSize > page.size())
+            continue;
+        const std::uint16_t offset = bytes::u16(page.data() + slot);
+        if (offset + rhdFlags + 2u > page.size())
+            continue;
+        // Deleted, and with no further fragment to follow: the one it had may be lost.
+        unsigned char* flags = page.data() + offset + rhdFlags;
+        put16(flags, std::uint16_t((bytes::u16(flags) | rhdDeleted) & ~rhdIncomplete));
+    }
+    result_.mends.insert(result_.mends.end(), plan.mends.begin(), plan.mends.end());
+    dropIndexRoot(relRelations, "os registros refeitos não estão onde eles apontam");
+}
+
+bool Mender::plan(const std::string& damaged, const std::string& headerModel) {
     map_ = PageMap::build(source_, facts_);
     settleOdsByRecords(source_, facts_, map_);
     surveyPages();
@@ -463,6 +567,8 @@ bool Mender::plan(const std::string& headerModel) {
             replaced_[n] = page;
     }
     planRecordsWithLostBlobs();
+    // Its lost pages may be gone from its pointer page already (gfix -mend takes them out).
+    rebuildRelationsRecords(damaged, headerModel);
     return true;
 }
 
@@ -505,7 +611,7 @@ MendedCopy writeMendedCopy(const std::string& damaged, const std::string& copy,
         return result;
     }
     Mender mender(*source, *facts, result);
-    if (!mender.plan(headerModel) || result.mends.empty() || !mender.write(copy))
+    if (!mender.plan(damaged, headerModel) || result.mends.empty() || !mender.write(copy))
         result.mends.clear();
     return result;
 }

@@ -17,6 +17,17 @@ std::uint16_t u16(const std::string& bytes, std::size_t at) {
                          static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
+// A data page whose every record is a blob or the fragment of a record on another page.
+bool holdsNoRecordHead(const std::string& page) {
+    const std::uint16_t count = u16(page, 22);
+    for (std::uint16_t slot = 0; slot < count; ++slot) {
+        const std::uint16_t offset = u16(page, 24 + 4u * slot);
+        if (offset && offset + 12u <= page.size() && !(u16(page, offset + 10u) & (4 | 16)))
+            return false;
+    }
+    return count > 0;
+}
+
 bool wanted(const std::string& page, Damage damage, int relation) {
     const int type = static_cast<unsigned char>(page[0]);
     switch (damage) {
@@ -26,6 +37,8 @@ bool wanted(const std::string& page, Damage damage, int relation) {
         return type == 5 && u16(page, 20) == 0;
     case Damage::ZeroedRdbRelations:
         return type == 5 && u16(page, 20) == 6;
+    case Damage::ZeroedRdbRelationsTails:
+        return type == 5 && u16(page, 20) == 6 && holdsNoRecordHead(page);
     case Damage::ZeroedRdbFormats:
         return type == 5 && u16(page, 20) == 8;
     case Damage::ZeroedFormatsAndFields:
@@ -65,6 +78,8 @@ const char* damageName(Damage damage) {
         return "zeroed RDB$PAGES";
     case Damage::ZeroedRdbRelations:
         return "zeroed RDB$RELATIONS";
+    case Damage::ZeroedRdbRelationsTails:
+        return "zeroed blobs and fragments of RDB$RELATIONS";
     case Damage::ZeroedTip:
         return "zeroed TIP";
     case Damage::FlippedTip:

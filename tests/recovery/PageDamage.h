@@ -9,19 +9,20 @@ namespace recovery_test {
 
 enum class Damage {
     None,
-    ZeroedPointerPages,     // every pointer page of the table
-    ZeroedRdbPages,         // every data page of RDB$PAGES
-    ZeroedRdbRelations,     // every data page of RDB$RELATIONS
-    ZeroedTip,              // every transaction inventory page
-    FlippedTip,             // bits flipped in the TIP, below the oldest interesting transaction
-                            // and after the newest one
-    ZeroedHeader,           // page 0
-    ScrambledOldest,        // the header's oldest transactions set past the newest one
-    ZeroedRdbIndicesRoot,   // the index root page of RDB$INDICES
-    ZeroedRdbTriggersPage,  // the first data page of RDB$TRIGGERS, with blobs of other pages
-    ZeroedRdbFormats,       // every data page of RDB$FORMATS
-    ZeroedFormatsAndFields, // ... and of RDB$RELATION_FIELDS: no format can be found
-    ZeroedDataPage,         // one data page of the table, in the middle of its pages
+    ZeroedPointerPages,      // every pointer page of the table
+    ZeroedRdbPages,          // every data page of RDB$PAGES
+    ZeroedRdbRelations,      // every data page of RDB$RELATIONS
+    ZeroedRdbRelationsTails, // its data pages that hold only blobs and other records' fragments
+    ZeroedTip,               // every transaction inventory page
+    FlippedTip,              // bits flipped in the TIP, below the oldest interesting transaction
+                             // and after the newest one
+    ZeroedHeader,            // page 0
+    ScrambledOldest,         // the header's oldest transactions set past the newest one
+    ZeroedRdbIndicesRoot,    // the index root page of RDB$INDICES
+    ZeroedRdbTriggersPage,   // the first data page of RDB$TRIGGERS, with blobs of other pages
+    ZeroedRdbFormats,        // every data page of RDB$FORMATS
+    ZeroedFormatsAndFields,  // ... and of RDB$RELATION_FIELDS: no format can be found
+    ZeroedDataPage,          // one data page of the table, in the middle of its pages
 };
 
 const char* damageName(Damage damage);

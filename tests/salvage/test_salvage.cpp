@@ -468,7 +468,8 @@ TEST_CASE("backup fails honestly when the system tables are lost, leaving nothin
     REQUIRE(businessDatabase(*fb3, original).empty());
     const std::string damaged = folder.filePath("damaged.fdb");
     std::string error;
-    REQUIRE_MESSAGE(!damageCopy(original, damaged, Damage::ZeroedRdbRelations, 0, &error).empty(),
+    // Without its pointer page, nothing says where RDB$RELATIONS' records are.
+    REQUIRE_MESSAGE(!damageCopy(original, damaged, Damage::ZeroedPointerPages, 6, &error).empty(),
                     error);
     const std::set<std::string> before = listing(folder.path());
     const std::string report = folder.filePath("relatorio.txt");
@@ -490,15 +491,28 @@ TEST_CASE(
     testsupport::TempFolder folder;
     const std::string original = folder.filePath("original.fdb");
     REQUIRE(businessDatabase(*fb3, original).empty());
-    for (const Damage damage :
-         {Damage::ZeroedHeader, Damage::ScrambledOldest, Damage::ZeroedTip,
-          Damage::ZeroedRdbIndicesRoot, Damage::ZeroedRdbTriggersPage, Damage::ZeroedRdbPages}) {
+    // gfix -mend, as Passo 2 runs it, takes a lost page out of its pointer page.
+    const struct {
+        Damage damage;
+        bool mendedByGfix;
+    } cases[] = {{Damage::ZeroedHeader, false},
+                 {Damage::ScrambledOldest, false},
+                 {Damage::ZeroedTip, false},
+                 {Damage::ZeroedRdbIndicesRoot, false},
+                 {Damage::ZeroedRdbTriggersPage, false},
+                 {Damage::ZeroedRdbPages, false},
+                 {Damage::ZeroedRdbRelations, false},
+                 {Damage::ZeroedRdbRelations, true},
+                 {Damage::ZeroedRdbRelationsTails, false}};
+    for (const auto& [damage, mendedByGfix] : cases) {
         CAPTURE(damageName(damage));
+        CAPTURE(mendedByGfix);
         testsupport::TempFolder work;
         const std::string damaged = work.filePath("damaged.fdb");
         std::string error;
         REQUIRE_MESSAGE(!damageCopy(original, damaged, damage, 0, &error).empty(), error);
-        const std::string bytes = testsupport::readFile(damaged);
+        if (mendedByGfix)
+            shell("gfix -mend -I " + quoted(damaged));
         REQUIRE(
             shell("gbak -B -M " + quoted(damaged) + " " + quoted(work.filePath("x.gbk"))).status !=
             0);
