@@ -79,6 +79,14 @@ std::string repairReportText(const RepairFacts& facts) {
         text += "O inventário de transações estava danificado: em " + rows(assumed) +
                 ", a versão mais nova foi tomada como confirmada. Confira nelas alterações que "
                 "podem ter sido desfeitas pelo sistema antes do dano.\n";
+    if (facts.backupSalvage)
+        for (const RebuiltGeneratorValue& g : facts.backupSalvage->rebuiltGenerators)
+            text +=
+                "O valor do gerador " + g.name + " se perdeu com a página onde estava; " +
+                (g.columns.empty() ? "nenhuma coluna conhecida o usa, e ele ficou em " + g.value +
+                                         ". Acerte-o antes de voltar a usar o sistema.\n"
+                                   : "foi posto em " + g.value + ", o maior valor que há em " +
+                                         g.columns + ", para que os próximos não se repitam.\n");
     if (!facts.metadataLacking.empty())
         text += "Faltam na base restaurada (quantos há nela de quantos há na original): " +
                 metadataShortfallText(facts.metadataLacking) + ".\n";

@@ -42,6 +42,9 @@ std::optional<SalvageReport> parseSalvageReport(const std::string& text) {
                 fields.size() > 6 ? countOf(fields[6]) : std::optional<std::uint64_t>(0);
             report.tables.push_back({fields[1], *read, *loaded, *setAside,
                                      fields.size() > 5 ? fields[5] : "", assumed.value_or(0)});
+        } else if (fields[0] == "gerador" && fields.size() >= 3) {
+            report.rebuiltGenerators.push_back(
+                {fields[1], fields[2], fields.size() > 3 ? fields[3] : ""});
         } else if (fields[0] == "separadas" && fields.size() >= 2) {
             report.setAsideFile = fields[1];
         } else if (fields[0] == "resultado" && fields.size() >= 2) {

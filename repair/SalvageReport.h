@@ -17,10 +17,18 @@ struct SalvagedTable {
     std::uint64_t assumedCommitted = 0;
 };
 
+// A generator whose value was lost with its page, set to the largest value of its columns.
+struct RebuiltGeneratorValue {
+    std::string name;
+    std::string value;
+    std::string columns; // "ORDERS.NUMBER"; empty when no column was known to use it
+};
+
 struct SalvageReport {
     std::vector<SalvagedTable> tables;
     std::string setAsideFile; // where the rows kept aside are, when any are
     std::string result;       // "completo", "incompleto" or "falhou"
+    std::vector<RebuiltGeneratorValue> rebuiltGenerators;
 };
 
 // The report's tab-separated lines; none when the text holds no result line.

@@ -1,8 +1,10 @@
 #include "RowLoader.h"
 
 #include "FileSystem.h"
+#include "LostGenerators.h"
 #include "SqlText.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -193,8 +195,7 @@ bool triggersTo(const FirebirdRun& tools, const std::string& database,
 } // namespace
 
 LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& reader,
-                    const TargetSchema& schema,
-                    const std::vector<std::pair<std::string, std::int64_t>>& generators,
+                    const TargetSchema& schema, const GeneratorValues& generators,
                     const LoadPlaces& places) {
     LoadResult result;
     const std::vector<std::string> order = parentsFirst(schema);
@@ -325,21 +326,38 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
 
     // Generator values, then the triggers as they were. GEN_ID by the difference sets the value
     // alike on every version: SET GENERATOR on an identity's is a restart on Firebird 4.
+    const bool anyLost = std::any_of(generators.begin(), generators.end(),
+                                     [](const GeneratorValue& g) { return !g.value; });
+    const std::vector<GeneratorFeed> feeds =
+        anyLost ? readGeneratorFeeds(tools, places.target,
+                                     platform::pathInFolder(places.workFolder, "gatilhos.sql"))
+                : std::vector<GeneratorFeed>();
     std::string finish = "SET HEADING OFF;\n";
     if (!generators.empty()) {
         finish += "SET TERM ^;\nEXECUTE BLOCK AS DECLARE V BIGINT; BEGIN\n";
         for (const auto& [name, value] : generators)
-            finish += "V = GEN_ID(" + quotedName(name) + ", " + std::to_string(value) +
-                      " - GEN_ID(" + quotedName(name) + ", 0));\n";
+            finish += value ? "V = GEN_ID(" + quotedName(name) + ", " + std::to_string(*value) +
+                                  " - GEN_ID(" + quotedName(name) + ", 0));\n"
+                            : settingFromColumns(name, feeds);
         finish += "END^\nSET TERM ;^\n";
     }
-    finish += "COMMIT;\nSELECT '@E' FROM RDB$DATABASE;\n";
+    finish += "COMMIT;\n";
+    for (const auto& [name, value] : generators)
+        if (!value)
+            finish += "SELECT '@V' || ASCII_CHAR(9) || " + quotedText(name) +
+                      " || ASCII_CHAR(9) || GEN_ID(" + quotedName(name) +
+                      ", 0) FROM RDB$DATABASE;\n";
+    finish += "SELECT '@E' FROM RDB$DATABASE;\n";
     const platform::ToolRunResult set = tools.isqlText(
         places.target, finish, platform::pathInFolder(places.workFolder, "geradores.sql"));
     if (markedLines(set.output, "@E").empty() || !statementFailures(set.output).empty()) {
         result.error = "os geradores não puderam ser acertados:\n" + set.output;
         return result;
     }
+    for (const auto& fields : markedLines(set.output, "@V"))
+        if (fields.size() >= 2)
+            result.rebuiltGenerators.push_back(
+                {fields[0], std::stoll(fields[1]), columnsFedBy(fields[0], feeds)});
     if (!triggersTo(tools, places.target, schema.activeTriggers, "ACTIVE", places.workFolder,
                     &result.error))
         return result;

@@ -29,8 +29,16 @@ struct TableTally {
     std::vector<std::string> notes;
 };
 
+// A generator whose value was lost, set from the columns it gives its values to.
+struct RebuiltGenerator {
+    std::string name;
+    std::int64_t value = 0;
+    std::string columns; // "ORDERS.NUMBER"; empty when none is known and the value was kept
+};
+
 struct LoadResult {
     std::vector<TableTally> tables;
+    std::vector<RebuiltGenerator> rebuiltGenerators;
     bool setAsideMade = false;
     std::string error; // empty when the load ran to its end
     bool ok() const { return error.empty(); }
@@ -47,10 +55,10 @@ struct LoadPlaces {
 // Every row of every table of the target's schema that the reader has, inserted through isql
 // with the target's triggers inactive (active again at the end): parents before children,
 // rows refused for a missing parent tried again while some go in, the rest into the set-aside
-// database with the reason. `generators` are set in the target once the rows are in.
+// database with the reason. `generators` are set in the target once the rows are in; one whose
+// value was lost gets the largest value of the columns it feeds.
 LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& reader,
-                    const TargetSchema& schema,
-                    const std::vector<std::pair<std::string, std::int64_t>>& generators,
+                    const TargetSchema& schema, const GeneratorValues& generators,
                     const LoadPlaces& places);
 
 } // namespace salvage

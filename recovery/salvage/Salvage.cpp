@@ -112,6 +112,9 @@ struct Run {
                             std::to_string(t.loaded) + "\t" + std::to_string(t.setAside) + "\t" +
                             reasons + "\t" + std::to_string(t.assumedCommitted) + "\n");
         }
+        for (const RebuiltGenerator& g : load.rebuiltGenerators)
+            lines.push_back("gerador\t" + g.name + "\t" + std::to_string(g.value) + "\t" +
+                            g.columns + "\n");
         if (load.setAsideMade && outcome != "falhou")
             lines.push_back("separadas\t" + setAside + "\n");
         lines.push_back("resultado\t" + outcome + "\n");
@@ -150,6 +153,11 @@ struct Run {
                 out << "\n      " << note;
             out << "\n";
         }
+        for (const RebuiltGenerator& g : load.rebuiltGenerators)
+            out << "O valor do gerador " << g.name << " se perdeu com sua página; "
+                << (g.columns.empty() ? "nenhuma coluna conhecida o usa, e ficou em "
+                                      : "foi posto no maior valor de " + g.columns + ": ")
+                << g.value << ".\n";
         out << "\nFeito: " << made << "\n"
             << loaded << " de " << read << " linhas lidas foram carregadas.\n";
         if (aside)
@@ -298,8 +306,7 @@ recovery::MendedCopy mendedCopy(const FirebirdRun& tools, const std::string& dat
 // The rows the page reader gets of `source`, loaded into `target`, made from the same metadata;
 // the run's failure status when they could not be.
 std::optional<int> loadPages(Run& run, const FirebirdRun& tools, const std::string& source,
-                             const std::string& target,
-                             const std::vector<std::pair<std::string, std::int64_t>>& generators,
+                             const std::string& target, const GeneratorValues& generators,
                              WorkFiles& work, const std::string& unreadable,
                              const std::string& loading) {
     std::string error;
@@ -433,7 +440,7 @@ int backupDatabase(const Options& options, const std::string& database, const st
 
     std::string error;
     // A backup of metadata alone keeps no generator's value: they are asked of the database.
-    std::optional<std::vector<std::pair<std::string, std::int64_t>>> generators =
+    std::optional<GeneratorValues> generators =
         readGenerators(*tools, readable, work.inFolder("g.sql"), &error);
     if (!generators) {
         out << "AVISO: os valores dos geradores não puderam ser lidos; ficam os do backup de"

@@ -76,26 +76,31 @@ std::optional<TargetSchema> readTargetSchema(const FirebirdRun& tools, const std
     return schema;
 }
 
-std::optional<std::vector<std::pair<std::string, std::int64_t>>>
-readGenerators(const FirebirdRun& tools, const std::string& database,
-               const std::string& scratchScript, std::string* error) {
+std::optional<GeneratorValues> readGenerators(const FirebirdRun& tools, const std::string& database,
+                                              const std::string& scratchScript,
+                                              std::string* error) {
+    // Each value on its own: a lost page of generators costs only the ones it held.
     const std::string sql =
         std::string("SET HEADING OFF;\nSET TERM ^;\n"
                     "EXECUTE BLOCK RETURNS (L VARCHAR(200)) AS DECLARE N VARCHAR(63);"
                     " DECLARE V BIGINT; BEGIN FOR SELECT TRIM(RDB$GENERATOR_NAME)"
                     " FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) IN (0, 6) INTO :N DO"
-                    " BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(\"' || REPLACE(N, '\"', '\"\"')"
+                    " BEGIN BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(\"' || REPLACE(N, '\"', '\"\"')"
                     " || '\", 0) FROM RDB$DATABASE' INTO :V; L = '@G'") +
-        tab + "N" + tab + "V; SUSPEND; END END^\nSET TERM ;^\nSELECT '@E' FROM RDB$DATABASE;\n";
+        tab + "N" + tab + "V; WHEN ANY DO L = '@L'" + tab +
+        "N; END SUSPEND; END END^\nSET TERM ;^\nSELECT '@E' FROM RDB$DATABASE;\n";
     const platform::ToolRunResult run = tools.isqlText(database, sql, scratchScript);
-    if (markedLines(run.output, "@E").empty()) {
+    if (markedLines(run.output, "@E").empty() || !statementFailures(run.output).empty()) {
         *error = run.output;
         return std::nullopt;
     }
-    std::vector<std::pair<std::string, std::int64_t>> generators;
+    GeneratorValues generators;
     for (const auto& fields : markedLines(run.output, "@G"))
         if (fields.size() >= 2)
-            generators.emplace_back(fields[0], std::stoll(fields[1]));
+            generators.push_back({fields[0], std::stoll(fields[1])});
+    for (const auto& fields : markedLines(run.output, "@L"))
+        if (!fields.empty())
+            generators.push_back({fields[0], std::nullopt});
     return generators;
 }
 

@@ -35,10 +35,16 @@ struct TargetSchema {
 std::optional<TargetSchema> readTargetSchema(const FirebirdRun& tools, const std::string& database,
                                              const std::string& scratchScript, std::string* error);
 
-// The user's generators, those of identity columns too, and their values.
-std::optional<std::vector<std::pair<std::string, std::int64_t>>>
-readGenerators(const FirebirdRun& tools, const std::string& database,
-               const std::string& scratchScript, std::string* error);
+// A generator of the user's, or of an identity column, and its value; none when the engine
+// could not read it (its page was lost).
+struct GeneratorValue {
+    std::string name;
+    std::optional<std::int64_t> value;
+};
+using GeneratorValues = std::vector<GeneratorValue>;
+
+std::optional<GeneratorValues> readGenerators(const FirebirdRun& tools, const std::string& database,
+                                              const std::string& scratchScript, std::string* error);
 
 // Tables in an order where a table's parents come before it; in a cycle, as the names sort.
 std::vector<std::string> parentsFirst(const TargetSchema& schema);

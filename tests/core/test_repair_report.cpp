@@ -7,6 +7,7 @@ TEST_CASE("the salvage program's report, line by line") {
         parseSalvageReport("tabela\tORDERS\t500\t480\t20\tchave estrangeira\t3\r\n"
                            "tabela\tBROKEN\tmuitas\t1\t0\t\n"
                            "tabela\tITEMS\t7\t7\t0\n"
+                           "gerador\tGEN_NUMBER\t750000\tORDERS.NUMBER\n"
                            "separadas\t/d/EMPRESA.linhas-separadas.fdb\n"
                            "resultado\tincompleto\n");
     REQUIRE(report);
@@ -19,6 +20,9 @@ TEST_CASE("the salvage program's report, line by line") {
     CHECK(report->tables[1].name == "ITEMS");
     CHECK(report->setAsideFile == "/d/EMPRESA.linhas-separadas.fdb");
     CHECK(report->result == "incompleto");
+    REQUIRE(report->rebuiltGenerators.size() == 1);
+    CHECK(report->rebuiltGenerators[0].value == "750000");
+    CHECK(report->rebuiltGenerators[0].columns == "ORDERS.NUMBER");
     // Cut before its end: the program did not finish it.
     CHECK(!parseSalvageReport("tabela\tORDERS\t500\t480\t20\tx\n"));
 }
@@ -28,9 +32,16 @@ TEST_CASE("what the repair cost, table by table") {
     facts.database = "/d/EMPRESA.GDB";
     facts.tables = {{"ITEMS", 100, 90, 10}, {"ORDERS", 50, 50}};
     CHECK(repairHadCost(facts)); // fewer rows, even with nothing else to tell
-    facts.restoreSalvage = SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x"};
-    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, "", 96}}, "", "x"};
+    facts.restoreSalvage =
+        SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x", {}};
+    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, "", 96}},
+                                        "",
+                                        "x",
+                                        {{"GEN_A", "90", "ITEMS.ID"}, {"GEN_B", "0", ""}}};
     const std::string text = repairReportText(facts);
+    CHECK(text.find("gerador GEN_A se perdeu com a página onde estava; foi posto em 90, o maior "
+                    "valor que há em ITEMS.ID") != std::string::npos);
+    CHECK(text.find("nenhuma coluna conhecida o usa, e ele ficou em 0") != std::string::npos);
     CHECK(text.find("estava danificado: em 96 linhas, a versão mais nova foi tomada como "
                     "confirmada") != std::string::npos);
     CHECK(text.find("  ITEMS: 100, 90, 10, 0\n") != std::string::npos);

@@ -50,6 +50,8 @@ bool wanted(const std::string& page, Damage damage, int relation) {
         return type == 3;
     case Damage::ZeroedRdbIndicesRoot:
         return type == 6 && u16(page, 16) == 4;
+    case Damage::ZeroedGeneratorPages:
+        return type == 9;
     case Damage::ZeroedRdbTriggersPage:
         return type == 5 && u16(page, 20) == 12 && u32(page, 16) == 0;
     default:
@@ -78,6 +80,8 @@ const char* damageName(Damage damage) {
         return "zeroed RDB$PAGES";
     case Damage::ZeroedRdbRelations:
         return "zeroed RDB$RELATIONS";
+    case Damage::ZeroedGeneratorPages:
+        return "zeroed generator pages";
     case Damage::ZeroedRdbRelationsTails:
         return "zeroed blobs and fragments of RDB$RELATIONS";
     case Damage::ZeroedTip:

@@ -23,6 +23,7 @@ enum class Damage {
     ZeroedRdbFormats,        // every data page of RDB$FORMATS
     ZeroedFormatsAndFields,  // ... and of RDB$RELATION_FIELDS: no format can be found
     ZeroedDataPage,          // one data page of the table, in the middle of its pages
+    ZeroedGeneratorPages,    // every page of generator values
 };
 
 const char* damageName(Damage damage);
