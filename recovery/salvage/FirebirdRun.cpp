@@ -63,6 +63,21 @@ platform::ToolRunResult FirebirdRun::run(const std::string& program,
     return platform::runTool(request, toolTimeoutMs);
 }
 
+std::vector<std::string> FirebirdRun::clientLibraries() const {
+    const std::string folder = platform::parentFolder(gbak_);
+#ifdef _WIN32
+    // Firebird 2.5 keeps its tools and libraries in bin, later versions at the top.
+    return {platform::pathInFolder(folder, "fbembed.dll"),
+            platform::pathInFolder(folder, "fbclient.dll")};
+#else
+    // An installation of its own (bin/ and lib/), 2.5's tools linked to its embedded engine;
+    // or the system's, found where the system finds libraries.
+    const std::string lib = platform::pathInFolder(platform::parentFolder(folder), "lib");
+    return {platform::pathInFolder(lib, "libfbembed.so.2.5"),
+            platform::pathInFolder(lib, "libfbclient.so.2"), "libfbclient.so.2"};
+#endif
+}
+
 platform::ToolRunResult FirebirdRun::gbak(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"-user", user_});
     return run(gbak_, std::move(arguments));

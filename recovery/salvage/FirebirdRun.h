@@ -28,6 +28,9 @@ public:
                                      const std::string& scratchScript) const;
 
     const std::string& user() const { return user_; }
+    const std::string& password() const { return password_; }
+    // The client library of the installation gbak belongs to, the likeliest first.
+    std::vector<std::string> clientLibraries() const;
 
 private:
     platform::ToolRunResult run(const std::string& program,

@@ -1,6 +1,7 @@
 #include "RowLoader.h"
 
 #include "FileSystem.h"
+#include "FirebirdClient.h"
 #include "LostGenerators.h"
 #include "SqlText.h"
 
@@ -192,6 +193,27 @@ bool triggersTo(const FirebirdRun& tools, const std::string& database,
     return true;
 }
 
+// Not in a build for the address sanitizer: the engine's own memory pools are not ours to
+// check, and it keeps what it holds to the end of the process.
+std::unique_ptr<FirebirdClient::Attachment>
+attachClient(const FirebirdRun& tools, const LoadPlaces& places, LoadResult* result) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)tools;
+    (void)places;
+    result->through = "isql";
+    return nullptr;
+#else
+    static std::unique_ptr<FirebirdClient> library;
+    std::string why;
+    if (!library)
+        library = FirebirdClient::load(tools.clientLibraries(), &why);
+    std::unique_ptr<FirebirdClient::Attachment> attachment =
+        library ? library->attach(places.target, tools.user(), tools.password(), &why) : nullptr;
+    result->through = attachment ? "biblioteca do Firebird" : "isql (" + why + ")";
+    return attachment;
+#endif
+}
+
 } // namespace
 
 LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& reader,
@@ -236,11 +258,28 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     &result.error))
         return result;
 
+    // Through the client library where it attaches; the rows it cannot carry, and every row
+    // where it cannot, through isql. isql runs only once the library has let the database go.
+    std::unique_ptr<FirebirdClient::Attachment> client = attachClient(tools, places, &result);
+    Script deferred(platform::pathInFolder(places.workFolder, "linhas-isql.sql"));
+    std::uint64_t sinceCommit = 0;
     std::vector<Refused> refused;
     for (TablePlan& plan : plans) {
         if (!plan.source)
             continue;
+        std::unique_ptr<FirebirdClient::Insert> insert;
+        if (client) {
+            std::string placeholders;
+            for (std::size_t c = 0; c < plan.fields.size(); ++c)
+                placeholders += c ? ", ?" : "?";
+            std::string error;
+            insert = client->prepare(plan.prefix + placeholders + ")", &error);
+            if (!insert)
+                plan.tally->notes.push_back("pelo isql: " + error);
+        }
         Script script(platform::pathInFolder(places.workFolder, "linhas.sql"));
+        std::uint64_t refusedByClient = 0;
+        std::vector<std::pair<const recovery::FieldValue*, recovery::FieldDescriptor>> bound;
         std::uint64_t withoutLiteral = 0;
         std::uint64_t inexactRows = 0;
         const recovery::TableReport report =
@@ -268,7 +307,28 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     ++inexactRows;
                     return;
                 }
-                script.addRow(&plan, values);
+                bound.clear();
+                bool carried = insert != nullptr;
+                for (std::size_t c = 0; c < plan.fields.size() && carried; ++c) {
+                    const std::size_t field = std::size_t(plan.fields[c]);
+                    carried = FirebirdClient::Insert::carries(row.values[field]);
+                    bound.emplace_back(&row.values[field], plan.source->fields[field].descriptor);
+                }
+                if (!carried) {
+                    (client ? deferred : script).addRow(&plan, values);
+                    return;
+                }
+                if (const std::optional<std::string> message = insert->execute(bound)) {
+                    Refused r = classify(*message);
+                    r.plan = &plan;
+                    r.values = values;
+                    refused.push_back(std::move(r));
+                    ++refusedByClient;
+                }
+                if (++sinceCommit == rowsPerCommit && result.error.empty()) {
+                    sinceCommit = 0;
+                    client->commit(&result.error);
+                }
             });
         plan.tally->unreadable = report.damaged;
         plan.tally->assumedCommitted = report.rowsWithAssumedState;
@@ -279,14 +339,41 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             result.error = "não foi possível escrever " + script.path();
             return result;
         }
+        if (!result.error.empty()) {
+            result.error = "a biblioteca do Firebird não confirmou as linhas: " + result.error;
+            return result;
+        }
+        plan.tally->loaded = plan.tally->read - inexactRows - refusedByClient;
+        if (client)
+            continue;
         ScriptRun run = runScript(tools, places.target, script);
         if (!run.ran) {
             result.error = "o isql não carregou " + plan.target->name + ":\n" + run.output;
             return result;
         }
-        plan.tally->loaded = plan.tally->read - inexactRows - run.refused.size();
+        plan.tally->loaded -= run.refused.size();
         for (Refused& r : run.refused)
             refused.push_back(std::move(r));
+    }
+    if (client) {
+        if (!client->commit(&result.error)) {
+            result.error = "a biblioteca do Firebird não confirmou as linhas: " + result.error;
+            return result;
+        }
+        client.reset();
+        if (!deferred.finish()) {
+            result.error = "não foi possível escrever " + deferred.path();
+            return result;
+        }
+        ScriptRun run = runScript(tools, places.target, deferred);
+        if (!run.ran) {
+            result.error = "o isql não carregou as linhas:\n" + run.output;
+            return result;
+        }
+        for (Refused& r : run.refused) {
+            --r.plan->tally->loaded;
+            refused.push_back(std::move(r));
+        }
     }
 
     // A child refused for its parent may go in once a row of a later pass is there.

@@ -39,6 +39,7 @@ struct RebuiltGenerator {
 struct LoadResult {
     std::vector<TableTally> tables;
     std::vector<RebuiltGenerator> rebuiltGenerators;
+    std::string through; // what put the rows in: the client library, or isql and why
     bool setAsideMade = false;
     std::string error; // empty when the load ran to its end
     bool ok() const { return error.empty(); }

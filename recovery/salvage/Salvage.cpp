@@ -323,6 +323,8 @@ std::optional<int> loadPages(Run& run, const FirebirdRun& tools, const std::stri
         work.own(run.setAside);
         run.load = loadRows(tools, *reader, *schema, generators,
                             {target, run.setAside, work.inFolder("")});
+        if (!run.load.through.empty())
+            run.out << "  carregadas por: " << run.load.through << "\n";
     }
     if (!run.load.ok())
         return run.fail(run.load.error);
