@@ -234,7 +234,8 @@ std::uint64_t DatabaseFileReader::pagesRead() const {
 }
 
 TableReport DatabaseFileReader::readRows(const TableInfo& table,
-                                         const std::function<void(Row&&)>& onRow) {
+                                         const std::function<void(Row&&)>& onRow,
+                                         const std::function<void(Row&&)>& onUncommitted) {
     TableReport report;
     State& s = *state_;
     const auto problem = [&report](const std::string& text) {
@@ -255,58 +256,69 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
     };
     StoredRecordReader reader(*s.source, s.facts, table.relationId);
     std::vector<FieldValue> values;
+    // The row of a version, in the order of the table's fields; none, counted as damaged, when
+    // it cannot be decoded.
+    const auto decoded = [&](RecordPlace place,
+                             const VisibleVersion& version) -> std::optional<Row> {
+        const auto where =
+            "page " + std::to_string(place.page) + " slot " + std::to_string(place.slot) + ": ";
+        const auto format = s.catalog.formats.find({table.relationId, version.format});
+        if (format == s.catalog.formats.end()) {
+            ++report.damaged;
+            problem(where + "format " + std::to_string(version.format) + " unknown");
+            return std::nullopt;
+        }
+        if (!decodeRecord(version.bytes, format->second, fetch, values)) {
+            ++report.damaged;
+            problem(where + "record length does not match its format");
+            return std::nullopt;
+        }
+        Row row;
+        row.origin = {place.page, place.slot, version.transaction, version.stateKnown};
+        for (const FieldInfo& field : table.fields) {
+            const std::size_t id = std::size_t(field.id);
+            if (id < values.size() && format->second.fields[id].present()) {
+                row.values.push_back(std::move(values[id]));
+                continue;
+            }
+            // A field added after this record was written: its default, if any.
+            FieldValue missing = value::Null{};
+            for (const FieldDefault& given : latest->defaults)
+                if (given.field == id)
+                    missing = decodeField(given.bytes, given.descriptor, fetch);
+            row.values.push_back(std::move(missing));
+        }
+        return row;
+    };
     scanRelation(reader, s.states, s.map, table.relationId,
                  [&](RecordPlace place, const VisibleVersion& version) {
-                     const auto where = [place] {
-                         return "page " + std::to_string(place.page) + " slot " +
-                                std::to_string(place.slot) + ": ";
-                     };
                      switch (version.outcome) {
                      case VisibleVersion::Outcome::Deleted:
                          ++report.deleted;
                          return;
                      case VisibleVersion::Outcome::NeverCommitted:
                          ++report.neverCommitted;
+                         if (onUncommitted && !version.bytes.empty())
+                             if (std::optional<Row> row = decoded(place, version))
+                                 onUncommitted(std::move(*row));
                          return;
                      case VisibleVersion::Outcome::Damaged:
                          ++report.damaged;
-                         problem(where() + version.why);
+                         problem("page " + std::to_string(place.page) + " slot " +
+                                 std::to_string(place.slot) + ": " + version.why);
                          return;
                      case VisibleVersion::Outcome::Row:
                          break;
                      }
-                     const auto format = s.catalog.formats.find({table.relationId, version.format});
-                     if (format == s.catalog.formats.end()) {
-                         ++report.damaged;
-                         problem(where() + "format " + std::to_string(version.format) + " unknown");
+                     std::optional<Row> row = decoded(place, version);
+                     if (!row)
                          return;
-                     }
-                     if (!decodeRecord(version.bytes, format->second, fetch, values)) {
-                         ++report.damaged;
-                         problem(where() + "record length does not match its format");
-                         return;
-                     }
-                     Row row;
-                     row.origin = {place.page, place.slot, version.transaction, version.stateKnown};
-                     for (const FieldInfo& field : table.fields) {
-                         const std::size_t id = std::size_t(field.id);
-                         if (id < values.size() && format->second.fields[id].present()) {
-                             row.values.push_back(std::move(values[id]));
-                             continue;
-                         }
-                         // A field added after this record was written: its default, if any.
-                         FieldValue missing = value::Null{};
-                         for (const FieldDefault& given : latest->defaults)
-                             if (given.field == id)
-                                 missing = decodeField(given.bytes, given.descriptor, fetch);
-                         row.values.push_back(std::move(missing));
-                     }
                      ++report.rows;
                      if (version.versionsPassed)
                          ++report.rowsFromOlderVersions;
                      if (!version.stateKnown)
                          ++report.rowsWithAssumedState;
-                     onRow(std::move(row));
+                     onRow(std::move(*row));
                  });
     return report;
 }

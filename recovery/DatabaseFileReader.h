@@ -74,8 +74,11 @@ public:
     // What the reader had to guess or found lost, for the operator.
     std::vector<std::string> notes() const;
 
-    // Rows one by one, so a table is never held whole unless the caller keeps it.
-    TableReport readRows(const TableInfo& table, const std::function<void(Row&&)>& onRow);
+    // Rows one by one, so a table is never held whole unless the caller keeps it. A record no
+    // version of which committed goes, when asked for, to `onUncommitted` as its newest
+    // version written: the inventory that says so may be damaged.
+    TableReport readRows(const TableInfo& table, const std::function<void(Row&&)>& onRow,
+                         const std::function<void(Row&&)>& onUncommitted = nullptr);
     std::vector<Row> readTable(const TableInfo& table, TableReport* report = nullptr);
 
     // The user's indices, constraints, triggers and the like, by the system tables' pages.

@@ -26,6 +26,8 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
         return damaged(why);
     std::string newer; // the full record of the version read before, for differences
     bool differences = false;
+    std::string uncommitted; // the newest version written, of a transaction that did not commit
+    std::uint8_t uncommittedFormat = 0;
     for (std::uint32_t passed = 0; passed < longestChain; ++passed) {
         const SlotHeader& header = version->header;
         std::string record;
@@ -47,11 +49,17 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
             result.versionsPassed = passed;
             return result;
         }
+        if (uncommitted.empty() && !header.has(layout::rhdDeleted)) {
+            uncommitted = record;
+            uncommittedFormat = header.format;
+        }
         if (header.back.page == 0) {
             VisibleVersion result;
             result.outcome = VisibleVersion::Outcome::NeverCommitted;
             result.transaction = header.transaction;
             result.versionsPassed = passed + 1;
+            result.bytes = std::move(uncommitted);
+            result.format = uncommittedFormat;
             return result;
         }
         newer = std::move(record);

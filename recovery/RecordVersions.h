@@ -13,7 +13,8 @@ struct VisibleVersion {
     enum class Outcome {
         Row,            // `bytes` is the record
         Deleted,        // the newest committed version is a deletion
-        NeverCommitted, // no version of it committed: inserted by a transaction that did not
+        NeverCommitted, // no version of it committed: inserted by a transaction that did not;
+                        // `bytes` is its newest version with data (empty when none has)
         Damaged,        // a version or fragment needed is lost; `why` says which
     };
     Outcome outcome = Outcome::Damaged;

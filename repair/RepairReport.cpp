@@ -72,9 +72,21 @@ std::string repairReportText(const RepairFacts& facts) {
                 : rows(lostTotal) +
                       " que as páginas da original ainda guardavam não puderam ser recuperadas.\n";
     std::uint64_t assumed = 0;
+    std::uint64_t uncommitted = 0;
     if (facts.backupSalvage)
-        for (const SalvagedTable& table : facts.backupSalvage->tables)
+        for (const SalvagedTable& table : facts.backupSalvage->tables) {
             assumed += table.assumedCommitted;
+            uncommitted += table.uncommittedAside;
+        }
+    if (uncommitted > 0)
+        text += rows(uncommitted) +
+                " gravadas por transações que o inventário de transações dá como não confirmadas "
+                "(desfeitas ou interrompidas) não entraram nas tabelas e estão guardadas à parte" +
+                (facts.backupSalvage->setAsideFile.empty()
+                     ? std::string()
+                     : ", em \"" + facts.backupSalvage->setAsideFile + "\"") +
+                ". Se o inventário foi o que se danificou, elas podem ser dados confirmados: "
+                "confira-as.\n";
     if (assumed > 0)
         text += "O inventário de transações estava danificado: em " + rows(assumed) +
                 ", a versão mais nova foi tomada como confirmada. Confira nelas alterações que "

@@ -40,8 +40,11 @@ std::optional<SalvageReport> parseSalvageReport(const std::string& text) {
                 continue;
             const std::optional<std::uint64_t> assumed =
                 fields.size() > 6 ? countOf(fields[6]) : std::optional<std::uint64_t>(0);
+            const std::optional<std::uint64_t> uncommitted =
+                fields.size() > 7 ? countOf(fields[7]) : std::optional<std::uint64_t>(0);
             report.tables.push_back({fields[1], *read, *loaded, *setAside,
-                                     fields.size() > 5 ? fields[5] : "", assumed.value_or(0)});
+                                     fields.size() > 5 ? fields[5] : "", assumed.value_or(0),
+                                     uncommitted.value_or(0)});
         } else if (fields[0] == "gerador" && fields.size() >= 3) {
             report.rebuiltGenerators.push_back(
                 {fields[1], fields[2], fields.size() > 3 ? fields[3] : ""});

@@ -15,6 +15,8 @@ struct SalvagedTable {
     std::string reasons;
     // Rows whose transaction's state was lost with the TIP: their newest version was taken.
     std::uint64_t assumedCommitted = 0;
+    // Rows of transactions the inventory says did not commit, kept aside only.
+    std::uint64_t uncommittedAside = 0;
 };
 
 // A generator whose value was lost with its page, set to the largest value of its columns.

@@ -58,12 +58,24 @@ int checkBackupAgainstPages(const std::string& database, const std::string& gbak
     for (const recovery::TableInfo& table : reader->tables()) {
         if (table.name.empty() || !table.formatKnown)
             continue;
-        const std::uint64_t onPages = reader->readRows(table, [](recovery::Row&&) {}).rows;
+        std::uint64_t uncommitted = 0;
+        const std::uint64_t onPages =
+            reader
+                ->readRows(
+                    table, [](recovery::Row&&) {}, [&](recovery::Row&&) { ++uncommitted; })
+                .rows;
         const auto there = written.find(table.name);
         const std::uint64_t inBackup = there == written.end() ? 0 : there->second;
         if (inBackup < onPages) {
             out << "  " << table.name << ": " << inBackup << " linhas no backup, " << onPages
                 << " nas páginas\n";
+            lacking = true;
+        }
+        // gbak leaves them out as the engine does; after damage, the inventory that says they
+        // did not commit may be what was damaged, and the salvage keeps them aside.
+        if (uncommitted) {
+            out << "  " << table.name << ": " << uncommitted
+                << " linhas de transações não confirmadas nas páginas\n";
             lacking = true;
         }
     }

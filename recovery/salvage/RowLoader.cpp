@@ -31,6 +31,7 @@ struct Refused {
     std::string values; // between the prefix and ");"
     std::string reason;
     bool missingParent = false;
+    bool uncommitted = false; // of a transaction the inventory says did not commit
 };
 
 std::string quotedWithin(const std::string& text) {
@@ -101,9 +102,10 @@ public:
         add("SET HEADING OFF;", nullptr);
     }
     bool good() const { return bool(out_); }
-    void add(const std::string& statement, TablePlan* plan) {
+    void add(const std::string& statement, TablePlan* plan, bool uncommitted = false) {
         out_ << statement << '\n';
         plans_.push_back(plan);
+        uncommitted_.push_back(uncommitted);
     }
     void addRow(TablePlan* plan, const std::string& values) {
         add(plan->prefix + values + ");", plan);
@@ -123,11 +125,15 @@ public:
     TablePlan* planOf(std::uint64_t line) const {
         return line >= 1 && line <= plans_.size() ? plans_[line - 1] : nullptr;
     }
+    bool uncommittedAt(std::uint64_t line) const {
+        return line >= 1 && line <= uncommitted_.size() && uncommitted_[line - 1];
+    }
 
 private:
     std::string path_;
     std::ofstream out_;
     std::vector<TablePlan*> plans_;
+    std::vector<bool> uncommitted_;
     int sinceCommit_ = 0;
 };
 
@@ -157,6 +163,7 @@ ScriptRun runScript(const FirebirdRun& tools, const std::string& database, Scrip
         TablePlan* plan = script.planOf(number);
         Refused refused = classify(messages[number]);
         refused.plan = plan;
+        refused.uncommitted = script.uncommittedAt(number);
         if (text.size() >= plan->prefix.size() + 2)
             refused.values =
                 text.substr(plan->prefix.size(), text.size() - plan->prefix.size() - 2);
@@ -282,24 +289,40 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         std::vector<std::pair<const recovery::FieldValue*, recovery::FieldDescriptor>> bound;
         std::uint64_t withoutLiteral = 0;
         std::uint64_t inexactRows = 0;
-        const recovery::TableReport report =
-            reader.readRows(*plan.source, [&](recovery::Row&& row) {
-                std::string values;
-                std::string rowProblem;
-                for (std::size_t c = 0; c < plan.fields.size(); ++c) {
-                    const recovery::FieldInfo& info =
-                        plan.source->fields[std::size_t(plan.fields[c])];
-                    std::string problem;
-                    const std::optional<std::string> literal =
-                        sqlLiteral(row.values[std::size_t(plan.fields[c])], info.descriptor,
-                                   schema.timeZones, &problem);
-                    if (!problem.empty()) {
-                        ++withoutLiteral;
-                        if (rowProblem.empty())
-                            rowProblem = info.name + ": " + problem;
-                    }
-                    values += (c ? ", " : "") + literal.value_or("NULL");
+        // The row's values as SQL literals, and what could not be written exactly.
+        const auto literals = [&](const recovery::Row& row, std::string* rowProblem,
+                                  std::uint64_t* inexactValues) {
+            std::string values;
+            for (std::size_t c = 0; c < plan.fields.size(); ++c) {
+                const recovery::FieldInfo& info = plan.source->fields[std::size_t(plan.fields[c])];
+                std::string problem;
+                const std::optional<std::string> literal =
+                    sqlLiteral(row.values[std::size_t(plan.fields[c])], info.descriptor,
+                               schema.timeZones, &problem);
+                if (!problem.empty()) {
+                    *inexactValues += 1;
+                    if (rowProblem->empty())
+                        *rowProblem = info.name + ": " + problem;
                 }
+                values += (c ? ", " : "") + literal.value_or("NULL");
+            }
+            return values;
+        };
+        // Kept, whole, where the operator can look at them: the inventory may be what lies.
+        const auto uncommitted = [&](recovery::Row&& row) {
+            std::string problem;
+            std::uint64_t inexact = 0;
+            Refused r{&plan, literals(row, &problem, &inexact),
+                      "transação " + std::to_string(row.origin.transaction) +
+                          " não confirmada, pelo inventário de transações",
+                      false, true};
+            refused.push_back(std::move(r));
+        };
+        const recovery::TableReport report = reader.readRows(
+            *plan.source,
+            [&](recovery::Row&& row) {
+                std::string rowProblem;
+                const std::string values = literals(row, &rowProblem, &withoutLiteral);
                 ++plan.tally->read;
                 // The application's tables get only rows exactly as they were committed.
                 if (!rowProblem.empty()) {
@@ -329,7 +352,8 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     sinceCommit = 0;
                     client->commit(&result.error);
                 }
-            });
+            },
+            uncommitted);
         plan.tally->unreadable = report.damaged;
         plan.tally->assumedCommitted = report.rowsWithAssumedState;
         for (const std::string& problem : report.problems)
@@ -465,8 +489,10 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             script.add(setAsideDefinition(*r.plan), nullptr);
     script.add("COMMIT;", nullptr);
     for (const Refused& r : refused) {
-        script.add(r.plan->setAsidePrefix + r.values + ", " + quotedText(r.reason) + ");", r.plan);
-        ++r.plan->tally->reasons[r.reason];
+        script.add(r.plan->setAsidePrefix + r.values + ", " + quotedText(r.reason) + ");", r.plan,
+                   r.uncommitted);
+        if (!r.uncommitted)
+            ++r.plan->tally->reasons[r.reason];
     }
     if (!script.finish()) {
         result.error = "não foi possível escrever " + script.path();
@@ -479,8 +505,12 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         return result;
     }
     for (const Refused& r : refused)
-        ++r.plan->tally->setAside;
+        ++(r.uncommitted ? r.plan->tally->uncommittedAside : r.plan->tally->setAside);
     for (const Refused& r : run.refused) {
+        if (r.uncommitted) {
+            --r.plan->tally->uncommittedAside;
+            continue;
+        }
         --r.plan->tally->setAside;
         ++r.plan->tally->lost;
     }

@@ -25,6 +25,9 @@ struct TableTally {
     std::uint64_t afterParents = 0; // loaded on a later pass, once their parent rows were in
     // Rows whose transaction's state was lost with the TIP: the newest version was taken.
     std::uint64_t assumedCommitted = 0;
+    // Rows no version of which committed, by the inventory of transactions: kept in the
+    // set-aside database only, never counted as the table's.
+    std::uint64_t uncommittedAside = 0;
     std::map<std::string, std::uint64_t> reasons; // why rows were refused, and how many
     std::vector<std::string> notes;
 };

@@ -110,7 +110,8 @@ struct Run {
                            std::to_string(t.lost);
             lines.push_back("tabela\t" + t.name + "\t" + std::to_string(t.read) + "\t" +
                             std::to_string(t.loaded) + "\t" + std::to_string(t.setAside) + "\t" +
-                            reasons + "\t" + std::to_string(t.assumedCommitted) + "\n");
+                            reasons + "\t" + std::to_string(t.assumedCommitted) + "\t" +
+                            std::to_string(t.uncommittedAside) + "\n");
         }
         for (const RebuiltGenerator& g : load.rebuiltGenerators)
             lines.push_back("gerador\t" + g.name + "\t" + std::to_string(g.value) + "\t" +
@@ -123,7 +124,8 @@ struct Run {
     }
     // Tells what became of the rows; 0 when every row read went in.
     int finish(const std::string& made, const std::string& setAside) {
-        std::uint64_t read = 0, loaded = 0, aside = 0, unreadable = 0, lost = 0, inexact = 0;
+        std::uint64_t read = 0, loaded = 0, aside = 0, unreadable = 0, lost = 0, inexact = 0,
+                      uncommitted = 0;
         out << "\nResultado por tabela (lidas / carregadas / separadas):\n";
         for (const TableTally& t : load.tables) {
             read += t.read;
@@ -132,6 +134,7 @@ struct Run {
             unreadable += t.unreadable;
             lost += t.lost;
             inexact += t.inexact;
+            uncommitted += t.uncommittedAside;
             out << "  " << t.name << ": " << t.read << " / " << t.loaded << " / " << t.setAside;
             for (const auto& [reason, count] : t.reasons)
                 out << "\n      " << count << " por " << reason;
@@ -141,6 +144,9 @@ struct Run {
                 out << "\n      " << t.assumedCommitted
                     << " com o estado da transação perdido (inventário de transações danificado):"
                        " tomada a versão mais nova";
+            if (t.uncommittedAside)
+                out << "\n      " << t.uncommittedAside
+                    << " de transações não confirmadas, guardadas à parte";
             if (t.afterParents)
                 out << "\n      " << t.afterParents
                     << " carregadas numa nova passagem, depois das linhas de que dependem";
@@ -165,6 +171,11 @@ struct Run {
                 << " linhas recusadas pelas regras do banco ou com valores não exatos foram "
                    "guardadas em "
                 << setAside << " (coluna MOTIVO_RESGATE).\n";
+        if (uncommitted)
+            out << uncommitted
+                << " linhas de transações que o inventário de transações dá como não "
+                   "confirmadas foram guardadas em "
+                << setAside << ", fora das tabelas (coluna MOTIVO_RESGATE).\n";
         if (lost)
             out << lost << " linhas não puderam ser guardadas nem no banco das separadas.\n";
         if (unreadable)

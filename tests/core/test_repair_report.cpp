@@ -4,7 +4,7 @@
 
 TEST_CASE("the salvage program's report, line by line") {
     const std::optional<SalvageReport> report =
-        parseSalvageReport("tabela\tORDERS\t500\t480\t20\tchave estrangeira\t3\r\n"
+        parseSalvageReport("tabela\tORDERS\t500\t480\t20\tchave estrangeira\t3\t40\r\n"
                            "tabela\tBROKEN\tmuitas\t1\t0\t\n"
                            "tabela\tITEMS\t7\t7\t0\n"
                            "gerador\tGEN_NUMBER\t750000\tORDERS.NUMBER\n"
@@ -16,6 +16,7 @@ TEST_CASE("the salvage program's report, line by line") {
     CHECK(report->tables[0].setAside == 20);
     CHECK(report->tables[0].reasons == "chave estrangeira");
     CHECK(report->tables[0].assumedCommitted == 3);
+    CHECK(report->tables[0].uncommittedAside == 40);
     CHECK(report->tables[1].assumedCommitted == 0); // a report of before this column
     CHECK(report->tables[1].name == "ITEMS");
     CHECK(report->setAsideFile == "/d/EMPRESA.linhas-separadas.fdb");
@@ -34,14 +35,17 @@ TEST_CASE("what the repair cost, table by table") {
     CHECK(repairHadCost(facts)); // fewer rows, even with nothing else to tell
     facts.restoreSalvage =
         SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x", {}};
-    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, "", 96}},
-                                        "",
+    facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, "", 96, 7}},
+                                        "/d/b-sep.fdb",
                                         "x",
                                         {{"GEN_A", "90", "ITEMS.ID"}, {"GEN_B", "0", ""}}};
     const std::string text = repairReportText(facts);
     CHECK(text.find("gerador GEN_A se perdeu com a página onde estava; foi posto em 90, o maior "
                     "valor que há em ITEMS.ID") != std::string::npos);
     CHECK(text.find("nenhuma coluna conhecida o usa, e ele ficou em 0") != std::string::npos);
+    CHECK(text.find("7 linhas gravadas por transações que o inventário de transações dá como não "
+                    "confirmadas (desfeitas ou interrompidas) não entraram nas tabelas e estão "
+                    "guardadas à parte, em \"/d/b-sep.fdb\"") != std::string::npos);
     CHECK(text.find("estava danificado: em 96 linhas, a versão mais nova foi tomada como "
                     "confirmada") != std::string::npos);
     CHECK(text.find("  ITEMS: 100, 90, 10, 0\n") != std::string::npos);

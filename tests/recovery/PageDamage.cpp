@@ -82,6 +82,8 @@ const char* damageName(Damage damage) {
         return "zeroed RDB$RELATIONS";
     case Damage::ZeroedGeneratorPages:
         return "zeroed generator pages";
+    case Damage::LoadMarkedDead:
+        return "loading transaction marked dead";
     case Damage::ZeroedRdbRelationsTails:
         return "zeroed blobs and fragments of RDB$RELATIONS";
     case Damage::ZeroedTip:
@@ -120,6 +122,27 @@ std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string
     if (damage == Damage::ZeroedHeader) {
         bytes.replace(0, pageSize, pageSize, '\0');
         damaged.push_back(0);
+    }
+    if (damage == Damage::LoadMarkedDead) {
+        for (std::size_t at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+            if (bytes[at] != 5 || u16(bytes, at + 20) != relation || !u16(bytes, at + 22))
+                continue;
+            const std::uint32_t writer = u32(bytes, at + u16(bytes, at + 24));
+            for (std::size_t tip = pageSize; tip + pageSize <= bytes.size(); tip += pageSize) {
+                if (bytes[tip] != 3)
+                    continue;
+                char& states = bytes[tip + 20 + writer / 4];
+                const int shift = int(writer % 4) * 2;
+                states = char((static_cast<unsigned char>(states) & ~(3 << shift)) | 2 << shift);
+                damaged.push_back(std::uint32_t(tip / pageSize));
+                break;
+            }
+            for (const std::size_t field : {28, 32, 72}) // oldest interesting, active, snapshot
+                if (u32(bytes, field) > writer)
+                    for (int i = 0; i < 4; ++i)
+                        bytes[field + std::size_t(i)] = char(writer >> (8 * i));
+            break;
+        }
     }
     if (damage == Damage::ScrambledOldest) {
         for (const std::size_t at : {28, 32, 72}) // oldest interesting, active, snapshot (ODS 12+)

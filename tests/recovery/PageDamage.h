@@ -24,6 +24,8 @@ enum class Damage {
     ZeroedFormatsAndFields,  // ... and of RDB$RELATION_FIELDS: no format can be found
     ZeroedDataPage,          // one data page of the table, in the middle of its pages
     ZeroedGeneratorPages,    // every page of generator values
+    LoadMarkedDead,          // the transaction that wrote the table's first record marked dead
+                             // in the TIP, the header's oldest transactions put before it
 };
 
 const char* damageName(Damage damage);

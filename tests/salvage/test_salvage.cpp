@@ -322,7 +322,7 @@ TEST_CASE("restaurar makes the database of every row the rules accept, the other
                                     " RDB$TRIGGER_NAME = 'ORDERS_AI'") == "0");
             CHECK(isqlValue(target, "SELECT COUNT(*) FROM AUDIT_LOG") == "0");
             CHECK(isqlValue(target, "SELECT GEN_ID(GEN_ORDERS, 0) FROM RDB$DATABASE") == "4242");
-            CHECK(text.find("tabela\tCUSTOMERS\t300\t300\t0\t\t0\n") != std::string::npos);
+            CHECK(text.find("tabela\tCUSTOMERS\t300\t300\t0\t\t0\t0\n") != std::string::npos);
             if (*c.reason)
                 CHECK(text.find("tabela\tORDER_ITEMS\t6000\t" + std::to_string(6000 - asideRows) +
                                 "\t" + std::to_string(asideRows) + "\tregistro pai ausente") !=
@@ -540,6 +540,56 @@ TEST_CASE(
                                   "SELECT GEN_ID(GEN_ORDERS, 0) FROM RDB$DATABASE"})
             CHECK(isqlValue(restored, query) == isqlValue(original, query));
     }
+}
+
+TEST_CASE("rows the inventory says never committed are kept aside, never in the tables") {
+    std::string why;
+    const std::optional<FirebirdTools> fb3 = FirebirdTools::forVersion("3.0", &why);
+    REQUIRE_MESSAGE(fb3, why);
+    testsupport::TempFolder folder;
+    const std::string original = folder.filePath("original.fdb");
+    REQUIRE(businessDatabase(*fb3, original).empty());
+    const std::string damaged = folder.filePath("damaged.fdb");
+    std::string error;
+    REQUIRE_MESSAGE(!damageCopy(original, damaged, Damage::LoadMarkedDead,
+                                relationId(*fb3, original, "CUSTOMERS"), &error)
+                         .empty(),
+                    error);
+    // gbak, like the engine, leaves them out and calls its backup complete; -G, as Passo 3
+    // runs it, or its garbage collection would take them off the pages.
+    const std::string log = folder.filePath("ARQUIVO.LOG");
+    REQUIRE(shell("gbak -G -V -Y " + quoted(log) + " -B " + quoted(damaged) + " " +
+                  quoted(folder.filePath("gbak.gbk")))
+                .status == 0);
+    const Shell check = resgate("conferir " + quoted(damaged) + " " + quoted(log));
+    CHECK_MESSAGE(check.status == 1, check.output);
+
+    const std::string backup = folder.filePath("Backup.gbk");
+    const std::string report = folder.filePath("relatorio.txt");
+    const Shell run = resgate("backup -user SYSDBA -relatorio " + quoted(report) + " " +
+                              quoted(damaged) + " " + quoted(backup));
+    INFO(run.output);
+    CHECK(run.status == 0);
+    const std::string restored = folder.filePath("restored.fdb");
+    const Shell restore = shell("gbak -R " + quoted(backup) + " " + quoted(restored));
+    REQUIRE_MESSAGE(restore.status == 0, restore.output);
+    const std::string setAside = folder.filePath("Backup.linhas-separadas.fdb");
+    for (const std::string table : {"CUSTOMERS", "ORDERS", "ORDER_ITEMS"}) {
+        CAPTURE(table);
+        CHECK(rowsOf(restored, table).empty());
+        std::vector<std::string> reasons;
+        const std::vector<std::string> aside = rowsOf(setAside, table, &reasons);
+        // The set-aside table has no computed column.
+        if (table == "ORDERS")
+            CHECK(aside.size() == rowsOf(original, table).size());
+        else
+            CHECK(aside == rowsOf(original, table));
+        REQUIRE(!reasons.empty());
+        CHECK(reasons.front().find("não confirmada, pelo inventário de transações") !=
+              std::string::npos);
+    }
+    CHECK(testsupport::readFile(report).find("tabela\tCUSTOMERS\t0\t0\t0\t\t0\t300\n") !=
+          std::string::npos);
 }
 
 TEST_CASE("backup sets a generator whose page was lost to the largest value of its columns") {
