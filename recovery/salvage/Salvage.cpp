@@ -426,8 +426,19 @@ int backupDatabase(const Options& options, const std::string& database, const st
     const std::string fresh = work.inFolder("novo.fdb");
     work.own(metadata);
     work.own(fresh);
-    platform::ToolRunResult gbak = tools->gbak({"-B", "-M", database, metadata});
-    // What the engine reads of the database: the damaged file, or a mended copy of it.
+    // The metadata gbak reads, restored into a new database; the output of what failed.
+    const auto metadataInto = [&](const std::string& from) {
+        platform::deleteFile(metadata);
+        platform::deleteFile(fresh);
+        platform::ToolRunResult gbak = tools->gbak({"-B", "-M", from, metadata});
+        if (gbak.started && gbak.status == 0)
+            gbak = tools->gbak({"-R", metadata, fresh});
+        return gbak;
+    };
+    platform::ToolRunResult gbak = metadataInto(database);
+    // What the engine reads of the database: the damaged file, or a mended copy of it. A
+    // metadata that does not restore (a table its constraints name is gone from RDB$RELATIONS)
+    // is read again from the copy too.
     std::string readable = database;
     if (!gbak.started || gbak.status != 0) {
         out << gbak.output << (gbak.output.empty() || gbak.output.back() == '\n' ? "" : "\n")
@@ -442,14 +453,11 @@ int backupDatabase(const Options& options, const std::string& database, const st
                             (mended.error.empty() ? std::string() : "; " + mended.error));
         for (const std::string& mend : mended.mends)
             out << "  consertado na cópia: " << mend << "\n";
-        gbak = tools->gbak({"-B", "-M", readable, metadata});
+        gbak = metadataInto(readable);
         if (!gbak.started || gbak.status != 0)
             return run.fail("os metadados não puderam ser lidos nem da cópia consertada",
                             gbak.output);
     }
-    gbak = tools->gbak({"-R", metadata, fresh});
-    if (!gbak.started || gbak.status != 0)
-        return run.fail("os metadados do banco não puderam ser restaurados", gbak.output);
 
     std::string error;
     // A backup of metadata alone keeps no generator's value: they are asked of the database.

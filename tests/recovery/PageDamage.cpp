@@ -39,6 +39,8 @@ bool wanted(const std::string& page, Damage damage, int relation) {
         return type == 5 && u16(page, 20) == 6;
     case Damage::ZeroedRdbRelationsTails:
         return type == 5 && u16(page, 20) == 6 && holdsNoRecordHead(page);
+    case Damage::ZeroedRdbRelationsSecond:
+        return type == 5 && u16(page, 20) == 6 && u32(page, 16) == 1;
     case Damage::ZeroedRdbFormats:
         return type == 5 && u16(page, 20) == 8;
     case Damage::ZeroedFormatsAndFields:
@@ -86,6 +88,8 @@ const char* damageName(Damage damage) {
         return "loading transaction marked dead";
     case Damage::ZeroedRdbRelationsTails:
         return "zeroed blobs and fragments of RDB$RELATIONS";
+    case Damage::ZeroedRdbRelationsSecond:
+        return "zeroed second data page of RDB$RELATIONS";
     case Damage::ZeroedTip:
         return "zeroed TIP";
     case Damage::FlippedTip:

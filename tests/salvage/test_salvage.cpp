@@ -503,7 +503,9 @@ TEST_CASE(
                  {Damage::ZeroedRdbPages, false},
                  {Damage::ZeroedRdbRelations, false},
                  {Damage::ZeroedRdbRelations, true},
-                 {Damage::ZeroedRdbRelationsTails, false}};
+                 {Damage::ZeroedRdbRelationsTails, false},
+                 // gbak reads the metadata then, but it names tables that are gone.
+                 {Damage::ZeroedRdbRelationsSecond, true}};
     for (const auto& [damage, mendedByGfix] : cases) {
         CAPTURE(damageName(damage));
         CAPTURE(mendedByGfix);
@@ -513,9 +515,14 @@ TEST_CASE(
         REQUIRE_MESSAGE(!damageCopy(original, damaged, damage, 0, &error).empty(), error);
         if (mendedByGfix)
             shell("gfix -mend -I " + quoted(damaged));
-        REQUIRE(
-            shell("gbak -B -M " + quoted(damaged) + " " + quoted(work.filePath("x.gbk"))).status !=
-            0);
+        // gbak cannot read the metadata, or what it reads does not restore.
+        {
+            testsupport::TempFolder scratch;
+            const std::string metadata = scratch.filePath("x.gbk");
+            REQUIRE((shell("gbak -B -M " + quoted(damaged) + " " + quoted(metadata)).status != 0 ||
+                     shell("gbak -R " + quoted(metadata) + " " + quoted(scratch.filePath("x.fdb")))
+                             .status != 0));
+        }
         const std::set<std::string> before = listing(work.path());
 
         const std::string backup = work.filePath("Backup.gbk");
