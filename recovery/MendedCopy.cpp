@@ -121,6 +121,7 @@ private:
     void dropIndexRoot(std::uint16_t relation, const std::string& why);
     bool rebuildPagesRows(const std::vector<CatalogPage>& catalog);
     Page& pageToChange(std::uint32_t number);
+    void markDeleted(RecordPlace place);
 
     PageSource& source_;
     DatabaseFacts facts_;
@@ -340,6 +341,19 @@ Page& Mender::pageToChange(std::uint32_t number) {
     return mended->second;
 }
 
+// Deleted, and with no further fragment to follow: the one it had may be lost.
+void Mender::markDeleted(RecordPlace place) {
+    Page& page = pageToChange(place.page);
+    const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
+    if (slot + dpgSlotSize > page.size())
+        return;
+    const std::uint16_t offset = bytes::u16(page.data() + slot);
+    if (offset + rhdFlags + 2u > page.size())
+        return;
+    unsigned char* flags = page.data() + offset + rhdFlags;
+    put16(flags, std::uint16_t((bytes::u16(flags) | rhdDeleted) & ~rhdIncomplete));
+}
+
 // The blobs of a system table are records on its own data pages: a record whose blob was on a
 // lost page stops the engine ("BLOB not found") whenever it is read, so in the copy it is
 // deleted. What it defined is lost, and the comparison of the metadata after the restore says
@@ -372,17 +386,8 @@ void Mender::planRecordsWithLostBlobs() {
                          if (blobLost)
                              lost.push_back(place);
                      });
-        for (const RecordPlace& place : lost) {
-            Page& page = pageToChange(place.page);
-            const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
-            if (slot + dpgSlotSize > page.size())
-                continue;
-            const std::uint16_t offset = bytes::u16(page.data() + slot);
-            if (offset + rhdFlags + 2u > page.size())
-                continue;
-            unsigned char* flags = page.data() + offset + rhdFlags;
-            put16(flags, bytes::u16(flags) | rhdDeleted);
-        }
+        for (const RecordPlace& place : lost)
+            markDeleted(place);
         if (!lost.empty())
             result_.mends.push_back(std::to_string(lost.size()) + " registros de " +
                                     systemTableName(relation) +
@@ -530,18 +535,8 @@ void Mender::rebuildRelationsRecords(const std::string& damaged, const std::stri
         result_.mends.push_back("os registros de RDB$RELATIONS perdidos não couberam na cópia");
         return;
     }
-    for (const RecordPlace& place : plan.toDelete) {
-        Page& page = pageToChange(place.page);
-        const std::size_t slot = dpgSlots + std::size_t(place.slot) * dpgSlotSize;
-        if (slot + dpgSlotSize > page.size())
-            continue;
-        const std::uint16_t offset = bytes::u16(page.data() + slot);
-        if (offset + rhdFlags + 2u > page.size())
-            continue;
-        // Deleted, and with no further fragment to follow: the one it had may be lost.
-        unsigned char* flags = page.data() + offset + rhdFlags;
-        put16(flags, std::uint16_t((bytes::u16(flags) | rhdDeleted) & ~rhdIncomplete));
-    }
+    for (const RecordPlace& place : plan.toDelete)
+        markDeleted(place);
     result_.mends.insert(result_.mends.end(), plan.mends.begin(), plan.mends.end());
     dropIndexRoot(relRelations, "os registros refeitos não estão onde eles apontam");
 }

@@ -151,6 +151,10 @@ private:
     void systemRelationsFromModel(const std::string& model);
     void userTablesFromFields(const std::string& damaged);
     void blobsLeftNull(std::string& raw) const;
+    void add(std::string raw, std::uint16_t relation) {
+        plan_.toAdd.push_back(std::move(raw));
+        present_.insert(relation);
+    }
 
     PageSource& source_;
     const DatabaseFacts& facts_;
@@ -193,8 +197,7 @@ void Planner::keepOrRewrite(const RelationsScan& scan) {
         std::string raw = record.raw;
         for (const std::size_t field : record.lostBlobFields)
             setNull(raw, field, true);
-        plan_.toAdd.push_back(std::move(raw));
-        present_.insert(record.id);
+        add(std::move(raw), record.id);
         ++rewritten;
     }
     if (rewritten)
@@ -219,8 +222,7 @@ void Planner::systemRelationsFromModel(const std::string& model) {
         if (record.id >= firstUserRelation || present_.count(record.id))
             continue;
         blobsLeftNull(record.raw);
-        plan_.toAdd.push_back(std::move(record.raw));
-        present_.insert(record.id);
+        add(std::move(record.raw), record.id);
         ++taken;
     }
     if (taken)

@@ -209,6 +209,21 @@ std::string isqlValue(const std::string& database, const std::string& query) {
     return run.output.substr(at + 1, run.output.find_first_of(" \n", at) - at - 1);
 }
 
+// The salvage's backup of the damaged database, ending well, restored by gbak; the restored
+// file's path.
+std::string backedUpAndRestored(const testsupport::TempFolder& folder, const std::string& damaged,
+                                const std::string& report) {
+    const std::string backup = folder.filePath("Backup.gbk");
+    const Shell run = resgate("backup -user SYSDBA -relatorio " + quoted(report) + " " +
+                              quoted(damaged) + " " + quoted(backup));
+    INFO(run.output);
+    CHECK(run.status == 0);
+    const std::string restored = folder.filePath("restored.fdb");
+    const Shell restore = shell("gbak -R " + quoted(backup) + " " + quoted(restored));
+    REQUIRE_MESSAGE(restore.status == 0, restore.output);
+    return restored;
+}
+
 } // namespace
 
 TEST_CASE("restaurar makes the database of every row the rules accept, the others set aside") {
@@ -571,15 +586,8 @@ TEST_CASE("rows the inventory says never committed are kept aside, never in the 
     const Shell check = resgate("conferir " + quoted(damaged) + " " + quoted(log));
     CHECK_MESSAGE(check.status == 1, check.output);
 
-    const std::string backup = folder.filePath("Backup.gbk");
     const std::string report = folder.filePath("relatorio.txt");
-    const Shell run = resgate("backup -user SYSDBA -relatorio " + quoted(report) + " " +
-                              quoted(damaged) + " " + quoted(backup));
-    INFO(run.output);
-    CHECK(run.status == 0);
-    const std::string restored = folder.filePath("restored.fdb");
-    const Shell restore = shell("gbak -R " + quoted(backup) + " " + quoted(restored));
-    REQUIRE_MESSAGE(restore.status == 0, restore.output);
+    const std::string restored = backedUpAndRestored(folder, damaged, report);
     const std::string setAside = folder.filePath("Backup.linhas-separadas.fdb");
     for (const std::string table : {"CUSTOMERS", "ORDERS", "ORDER_ITEMS"}) {
         CAPTURE(table);
@@ -621,15 +629,8 @@ TEST_CASE("backup sets a generator whose page was lost to the largest value of i
     REQUIRE_MESSAGE(!damageCopy(original, damaged, Damage::ZeroedGeneratorPages, 0, &error).empty(),
                     error);
 
-    const std::string backup = folder.filePath("Backup.gbk");
     const std::string report = folder.filePath("relatorio.txt");
-    const Shell run = resgate("backup -user SYSDBA -relatorio " + quoted(report) + " " +
-                              quoted(damaged) + " " + quoted(backup));
-    INFO(run.output);
-    CHECK(run.status == 0);
-    const std::string restored = folder.filePath("restored.fdb");
-    const Shell restore = shell("gbak -R " + quoted(backup) + " " + quoted(restored));
-    REQUIRE_MESSAGE(restore.status == 0, restore.output);
+    const std::string restored = backedUpAndRestored(folder, damaged, report);
     CHECK(isqlValue(restored, "SELECT GEN_ID(SEQ_NUMBER, 0) FROM RDB$DATABASE") == "500");
     const std::string identity =
         isqlValue(restored, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$RELATION_FIELDS WHERE"
