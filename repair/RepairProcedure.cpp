@@ -440,6 +440,7 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     const RowCountCheck rows =
         compareRowCounts(temp, database, rowsKeptAside(facts.backupSalvage, facts.restoreSalvage));
     facts.tables = rows.tables;
+    facts.uncountedTables = rows.uncounted;
     const std::vector<MetadataShortfall> lacking =
         rows.read ? compareMetadata(rows.originalMetadata, rows.restoredMetadata)
                   : std::vector<MetadataShortfall>();

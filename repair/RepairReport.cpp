@@ -26,7 +26,7 @@ bool repairHadCost(const RepairFacts& facts) {
     const bool fewer = std::any_of(facts.tables.begin(), facts.tables.end(),
                                    [](const TableRows& t) { return t.restored < t.original; });
     return !facts.damage.empty() || facts.backupSalvage || facts.restoreSalvage || fewer ||
-           !facts.metadataLacking.empty();
+           !facts.metadataLacking.empty() || !facts.uncountedTables.empty();
 }
 
 std::string repairReportText(const RepairFacts& facts) {
@@ -99,6 +99,14 @@ std::string repairReportText(const RepairFacts& facts) {
                                          ". Acerte-o antes de voltar a usar o sistema.\n"
                                    : "foi posto em " + g.value + ", o maior valor que há em " +
                                          g.columns + ", para que os próximos não se repitam.\n");
+    if (!facts.uncountedTables.empty()) {
+        std::string names;
+        for (const std::string& name : facts.uncountedTables)
+            names += (names.empty() ? "" : ", ") + name;
+        text += "Não foi possível contar nas páginas da original as linhas destas tabelas, "
+                "porque o nome ou o formato dos seus registros se perdeu com o dano: " +
+                names + ". Nada foi suposto sobre elas: confira-as na base restaurada.\n";
+    }
     if (!facts.metadataLacking.empty())
         text += "Faltam na base restaurada (quantos há nela de quantos há na original): " +
                 metadataShortfallText(facts.metadataLacking) + ".\n";

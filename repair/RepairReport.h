@@ -20,6 +20,7 @@ struct RepairFacts {
     std::optional<SalvageReport> restoreSalvage;
     std::vector<TableRows> tables;                  // on the original's pages, restored, kept aside
     std::vector<MetadataShortfall> metadataLacking; // indices, triggers... the restore lacks
+    std::vector<std::string> uncountedTables;       // of the original: no name or format found
 };
 
 // The rows the second chances kept aside, by table.

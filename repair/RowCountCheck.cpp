@@ -8,15 +8,20 @@
 namespace {
 
 bool countRows(const std::string& path, std::map<std::string, std::uint64_t>* counts,
-               recovery::MetadataCounts* metadata) {
+               recovery::MetadataCounts* metadata, std::vector<std::string>* uncounted) {
     std::string error;
     const std::unique_ptr<recovery::DatabaseFileReader> reader =
         recovery::DatabaseFileReader::open(path, &error);
     if (!reader)
         return false;
     for (const recovery::TableInfo& table : reader->tables()) {
-        if (table.name.empty() || !table.formatKnown)
+        if (table.name.empty() || !table.formatKnown) {
+            if (table.dataPages > 0)
+                uncounted->push_back(table.name.empty()
+                                         ? "tabela de número " + std::to_string(table.relationId)
+                                         : table.name);
             continue;
+        }
         (*counts)[table.name] = reader->readRows(table, [](recovery::Row&&) {}).rows;
     }
     *metadata = reader->metadataCounts();
@@ -31,10 +36,12 @@ RowCountCheck compareRowCounts(const std::string& originalPath, const std::strin
     std::map<std::string, std::uint64_t> original;
     std::map<std::string, std::uint64_t> restored;
     // The two files are read at once: each pass is one core's work, and the operator waits.
+    std::vector<std::string> uncountedRestored;
     std::future<bool> restoredRead = std::async(std::launch::async, [&] {
-        return countRows(restoredPath, &restored, &check.restoredMetadata);
+        return countRows(restoredPath, &restored, &check.restoredMetadata, &uncountedRestored);
     });
-    const bool originalRead = countRows(originalPath, &original, &check.originalMetadata);
+    const bool originalRead =
+        countRows(originalPath, &original, &check.originalMetadata, &check.uncounted);
     check.read = restoredRead.get() && originalRead;
     if (!check.read)
         return check;

@@ -21,6 +21,8 @@ struct RowCountCheck {
     bool read = false;                 // both files could be read
     std::vector<TableRows> shortfalls; // the tables with rows missing
     std::vector<TableRows> tables;     // every table of the original, in name order
+    // Tables of the original whose rows could not be counted: no name or no format found.
+    std::vector<std::string> uncounted;
     // The user's indices, constraints and the like each file's system tables count.
     recovery::MetadataCounts originalMetadata;
     recovery::MetadataCounts restoredMetadata;

@@ -58,6 +58,11 @@ TEST_CASE("what the repair cost, table by table") {
     RepairFacts clean;
     clean.tables = {{"ORDERS", 50, 50}};
     CHECK(!repairHadCost(clean));
+    RepairFacts unnamed = clean;
+    unnamed.uncountedTables = {"tabela de número 140", "PEDIDOS"};
+    CHECK(repairHadCost(unnamed)); // a table that could not be counted is named, not passed over
+    CHECK(repairReportText(unnamed).find("se perdeu com o dano: tabela de número 140, PEDIDOS. "
+                                         "Nada foi suposto") != std::string::npos);
     clean.tables = {{"ORDERS", 50, 45}};
     CHECK(repairReportText(clean).find("5 linhas que as páginas") != std::string::npos);
 }
