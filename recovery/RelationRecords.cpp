@@ -93,6 +93,7 @@ struct ReadRelation {
 struct RelationsScan {
     std::vector<ReadRelation> records;
     std::vector<RecordPlace> unreadable; // a fragment or version of them is lost
+    std::uint32_t undecoded = 0;         // whole, but not of the layout expected
 };
 
 RelationsScan scanRelations(PageSource& source, const DatabaseFacts& facts, const PageMap& map,
@@ -127,7 +128,7 @@ RelationsScan scanRelations(PageSource& source, const DatabaseFacts& facts, cons
                          },
                          values);
                      if (!decoded || integerOf(values[std::size_t(idField)]) < 0) {
-                         scan.unreadable.push_back(place);
+                         ++scan.undecoded;
                          return;
                      }
                      record.id = std::uint16_t(integerOf(values[std::size_t(idField)]));
@@ -215,8 +216,11 @@ void Planner::systemRelationsFromModel(const std::string& model) {
     if (!facts || facts->odsMajor != facts_.odsMajor || facts->odsMinor != facts_.odsMinor)
         return;
     const PageMap map = PageMap::build(*source, *facts);
+    RelationsScan scan = scanRelations(*source, *facts, map, format_);
+    if (scan.undecoded)
+        return;
     std::uint32_t taken = 0;
-    for (ReadRelation& record : scanRelations(*source, *facts, map, format_).records) {
+    for (ReadRelation& record : scan.records) {
         if (record.id == databaseRelation && databaseOwner_.empty())
             databaseOwner_ = record.owner;
         if (record.id >= firstUserRelation || present_.count(record.id))
@@ -273,9 +277,11 @@ void Planner::userTablesFromFields(const std::string& damaged) {
 }
 
 RelationRecordsPlan Planner::plan(const std::string& damaged, const std::string& model) {
-    if (format_.names.empty())
+    // Records of another layout than the one known for this ODS: nothing is rewritten.
+    const RelationsScan scan = scanRelations(source_, facts_, map_, format_);
+    if (format_.names.empty() || scan.undecoded)
         return plan_;
-    keepOrRewrite(scanRelations(source_, facts_, map_, format_));
+    keepOrRewrite(scan);
     systemRelationsFromModel(model);
     userTablesFromFields(damaged);
     return std::move(plan_);

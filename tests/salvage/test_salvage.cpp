@@ -643,8 +643,9 @@ TEST_CASE("backup sets a generator whose page was lost to the largest value of i
     CHECK(lines.find("gerador\tSEQ_ALONE\t") != std::string::npos);
 }
 
-TEST_CASE("backup mends the copy of a Firebird 2.5 or 4.0 database with those versions' tools") {
-    for (const char* version : {"2.5", "4.0"}) {
+TEST_CASE("backup mends the copy of a Firebird 2.5, 4.0 or 5.0 database with those versions' "
+          "tools") {
+    for (const char* version : {"2.5", "4.0", "5.0"}) {
         CAPTURE(version);
         std::string why;
         const std::optional<FirebirdTools> fb = FirebirdTools::forVersion(version, &why);
