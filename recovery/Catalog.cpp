@@ -123,15 +123,6 @@ std::vector<CatalogPage> pagesFromCatalog(PageSource& source, const DatabaseFact
     return pages;
 }
 
-std::map<std::uint32_t, std::uint32_t>
-transactionPagesFromCatalog(PageSource& source, const DatabaseFacts& facts, const PageMap& map) {
-    std::map<std::uint32_t, std::uint32_t> pages;
-    for (const CatalogPage& page : pagesFromCatalog(source, facts, map))
-        if (page.type == layout::transactionPage && page.relation == 0)
-            pages[page.sequence] = page.page;
-    return pages;
-}
-
 bool relationsLookLike(PageSource& source, const DatabaseFacts& facts, const PageMap& map) {
     const SystemScan scan = scanSystem(source, facts, map, engineTransactionOnly(), relRelations,
                                        nullptr, [](const SystemRow&) {});

@@ -98,10 +98,6 @@ struct CatalogPage {
 std::vector<CatalogPage> pagesFromCatalog(PageSource& source, const DatabaseFacts& facts,
                                           const PageMap& map);
 
-// The TIP pages by their sequence, from RDB$PAGES; empty when it cannot be read.
-std::map<std::uint32_t, std::uint32_t>
-transactionPagesFromCatalog(PageSource& source, const DatabaseFacts& facts, const PageMap& map);
-
 Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMap& map,
                     const TransactionStates& states, BlobReader& blobs);
 

@@ -4,6 +4,7 @@
 #include "Catalog.h"
 #include "FieldDecoder.h"
 #include "HeaderPage.h"
+#include "OnDiskLayout.h"
 #include "PageMap.h"
 #include "PageSource.h"
 #include "RelationScan.h"
@@ -179,8 +180,17 @@ std::unique_ptr<DatabaseFileReader> DatabaseFileReader::open(const std::string& 
     }
     state->map = PageMap::build(*state->source, state->facts);
     state->settleOds();
-    const std::map<std::uint32_t, std::uint32_t> tipPages =
-        transactionPagesFromCatalog(*state->source, state->facts, state->map);
+    const std::vector<CatalogPage> catalogPages =
+        pagesFromCatalog(*state->source, state->facts, state->map);
+    std::set<std::uint32_t> pointerPages;
+    std::map<std::uint32_t, std::uint32_t> tipPages;
+    for (const CatalogPage& page : catalogPages) {
+        if (page.type == layout::pointerPage)
+            pointerPages.insert(page.page);
+        if (page.type == layout::transactionPage && page.relation == 0)
+            tipPages[page.sequence] = page.page;
+    }
+    state->map.admitListedBy(pointerPages);
     state->states = TransactionStates::build(*state->source, state->facts, state->map, tipPages);
     BlobReader blobs(*state->source, state->facts, state->map);
     state->catalog = readCatalog(*state->source, state->facts, state->map, state->states, blobs);
@@ -212,6 +222,9 @@ std::vector<std::string> DatabaseFileReader::notes() const {
     if (map.freeDataPagesSkipped())
         all.push_back(std::to_string(map.freeDataPagesSkipped()) +
                       " data pages marked free left out");
+    if (map.freeDataPagesKept())
+        all.push_back(std::to_string(map.freeDataPagesKept()) +
+                      " data pages marked free read, their table's pointer page listing them");
     if (map.misplacedPages())
         all.push_back(std::to_string(map.misplacedPages()) +
                       " pages whose header names another page left out");

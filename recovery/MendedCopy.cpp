@@ -304,10 +304,7 @@ void Mender::planIndexRoots(const std::vector<CatalogPage>& catalog) {
 }
 
 std::uint32_t Mender::dataPagesPerPointerPage() const {
-    if (facts_.odsMajor == 11)
-        return (pageSize_ - ppgPages) * 8 / (32 + 2);
-    // A byte of state a page, and a whole number of extents of 8 pages.
-    return ((pageSize_ - ppgPages) * 8 / (32 + 8)) & ~7u;
+    return layout::dataPagesPerPointerPage(pageSize_, facts_.odsMajor);
 }
 
 void Mender::mendPointerPage(std::uint32_t number, Page& page) {

@@ -52,6 +52,12 @@ inline constexpr int ppgNext = 20;
 inline constexpr int ppgCount = 24;
 inline constexpr int ppgRelation = 26;
 inline constexpr int ppgPages = 32;
+// The slots of a pointer page: a page number and its state bits each; since ODS 12 a byte of
+// state, and a whole number of extents of 8 pages.
+inline constexpr std::uint32_t dataPagesPerPointerPage(std::uint32_t pageSize, int odsMajor) {
+    return odsMajor == 11 ? (pageSize - ppgPages) * 8 / (32 + 2)
+                          : ((pageSize - ppgPages) * 8 / (32 + 8)) & ~7u;
+}
 
 // Index root page: the relation's indices, after their count.
 inline constexpr int irtRelation = 16;

@@ -4,6 +4,8 @@
 #include "OnDiskLayout.h"
 #include "PageSource.h"
 
+#include <set>
+
 namespace recovery {
 namespace {
 
@@ -47,6 +49,9 @@ PageMap PageMap::build(PageSource& source, const DatabaseFacts& facts) {
         return (inventoryPage[std::size_t(inventory.bitsOffset) + bit / 8] >> (bit % 8)) & 1;
     };
 
+    const std::uint32_t perPointerPage = dataPagesPerPointerPage(facts.pageSize, facts.odsMajor);
+    std::set<std::uint32_t> pointerPagesInUse;
+
     Page page;
     const std::uint32_t count = source.pageCount();
     for (std::uint32_t number = 1; number < count; ++number) {
@@ -54,16 +59,38 @@ PageMap PageMap::build(PageSource& source, const DatabaseFacts& facts) {
             break;
         ++map.pagesLookedAt_;
         const std::uint8_t type = page[pageTypeOffset];
-        if (type != dataPage && type != transactionPage)
+        if (type != dataPage && type != transactionPage && type != pointerPage)
             continue;
         if (facts.pagesNameThemselves() && bytes::u32(page.data() + pageNumberOffset) != number) {
-            ++map.misplacedPages_;
+            if (type != pointerPage)
+                ++map.misplacedPages_;
             continue;
         }
         bool known = false;
-        if (isFree(number, &known)) {
+        const bool free = isFree(number, &known);
+        if (type == pointerPage) {
+            const std::uint16_t slots = bytes::u16(page.data() + ppgCount);
+            if (slots > perPointerPage)
+                continue;
+            const std::uint16_t relation = bytes::u16(page.data() + ppgRelation);
+            const std::uint32_t first = bytes::u32(page.data() + ppgSequence) * perPointerPage;
+            PointerPage& pointers = map.pointerPages_[number];
+            pointers.relation = relation;
+            for (std::uint16_t slot = 0; slot < slots; ++slot)
+                if (const std::uint32_t listed = bytes::u32(page.data() + ppgPages + 4 * slot))
+                    pointers.listed.emplace_back(listed, first + slot);
+            if (!free)
+                pointerPagesInUse.insert(number);
+            continue;
+        }
+        DataPage data;
+        data.page = number;
+        data.sequence = bytes::u32(page.data() + dpgSequence);
+        data.orphan = (page[pageFlagsOffset] & 1) != 0; // dpg_orphan
+        const std::uint16_t relation = bytes::u16(page.data() + dpgRelation);
+        if (free) {
             if (type == dataPage)
-                ++map.freeDataPagesSkipped_;
+                map.freed_[{relation, number}] = data;
             continue;
         }
         if (!known)
@@ -72,13 +99,35 @@ PageMap PageMap::build(PageSource& source, const DatabaseFacts& facts) {
             map.transactionPages_.push_back({number, bytes::u32(page.data() + tipNext)});
             continue;
         }
-        DataPage data;
-        data.page = number;
-        data.sequence = bytes::u32(page.data() + dpgSequence);
-        data.orphan = (page[pageFlagsOffset] & 1) != 0; // dpg_orphan
-        map.dataPages_[bytes::u16(page.data() + dpgRelation)].push_back(data);
+        map.dataPages_[relation].push_back(data);
     }
+    map.admitListedBy(pointerPagesInUse);
     return map;
+}
+
+// A data page the inventory marks free is the table's when a pointer page of the table that
+// is in use lists it at its own sequence, whatever the inventory says: gfix's validation frees
+// the pages, pointer pages too, of records it takes as a dead transaction's. A dropped
+// table's pages go with their pointer pages and with its rows of RDB$PAGES.
+void PageMap::admitListedBy(const std::set<std::uint32_t>& pointerPages) {
+    for (const std::uint32_t number : pointerPages) {
+        const auto pointers = pointerPages_.find(number);
+        if (pointers == pointerPages_.end())
+            continue;
+        for (const auto& [listed, sequence] : pointers->second.listed) {
+            const auto data = freed_.find({pointers->second.relation, listed});
+            if (data == freed_.end() || data->second.sequence != sequence)
+                continue;
+            dataPages_[pointers->second.relation].push_back(data->second);
+            bySequence_.erase(pointers->second.relation);
+            freed_.erase(data);
+            ++freeDataPagesKept_;
+        }
+    }
+}
+
+std::uint32_t PageMap::freeDataPagesSkipped() const {
+    return std::uint32_t(freed_.size());
 }
 
 const std::vector<PageMap::DataPage>& PageMap::dataPages(std::uint16_t relation) const {

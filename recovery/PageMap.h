@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace recovery {
@@ -13,7 +14,8 @@ class PageSource;
 
 // Every page of the file looked at once, by its own header: which data pages belong to which
 // relation, and where the transaction inventory is. Pointer pages and RDB$PAGES are not
-// needed, so a damaged one loses nothing.
+// needed, so a damaged one loses nothing; a pointer page only vouches for the data pages it
+// lists when the page inventory calls them free.
 class PageMap {
 public:
     struct DataPage {
@@ -37,9 +39,14 @@ public:
     const std::vector<InventoryPage>& transactionPages() const { return transactionPages_; }
 
     std::uint32_t pagesLookedAt() const { return pagesLookedAt_; }
-    // Data pages left out because the page inventory marks them free: what is on them was
-    // deleted and must not come back.
-    std::uint32_t freeDataPagesSkipped() const { return freeDataPagesSkipped_; }
+    // Data pages left out because the page inventory marks them free and no pointer page in
+    // use lists them: what is on them was deleted and must not come back.
+    std::uint32_t freeDataPagesSkipped() const;
+    // Data pages the inventory marks free that their table's pointer page still lists: read.
+    std::uint32_t freeDataPagesKept() const { return freeDataPagesKept_; }
+    // Takes in the free data pages these pointer pages list (RDB$PAGES names them, though the
+    // inventory calls them free too).
+    void admitListedBy(const std::set<std::uint32_t>& pointerPages);
     // Data pages whose header names another page number: out of place, left out.
     std::uint32_t misplacedPages() const { return misplacedPages_; }
     // Pages the page inventory could not vouch for, its own page being unreadable.
@@ -50,7 +57,13 @@ private:
     mutable std::map<std::uint16_t, std::map<std::uint32_t, std::uint32_t>> bySequence_;
     std::vector<InventoryPage> transactionPages_;
     std::uint32_t pagesLookedAt_ = 0;
-    std::uint32_t freeDataPagesSkipped_ = 0;
+    struct PointerPage {
+        std::uint16_t relation = 0;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> listed; // data page, sequence
+    };
+    std::map<std::uint32_t, PointerPage> pointerPages_;
+    std::map<std::pair<std::uint16_t, std::uint32_t>, DataPage> freed_; // relation, page
+    std::uint32_t freeDataPagesKept_ = 0;
     std::uint32_t misplacedPages_ = 0;
     std::uint32_t pagesWithoutInventory_ = 0;
 };

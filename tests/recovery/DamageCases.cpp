@@ -32,6 +32,7 @@ const Case cases[] = {
     {Damage::ZeroedPointerPages, Expect::EveryRow, false, false},
     {Damage::ZeroedRdbPages, Expect::EveryRow, false, false},
     {Damage::ZeroedRdbRelations, Expect::EveryRow, false, false},
+    {Damage::TablePagesMarkedFree, Expect::EveryRow, false, false},
     {Damage::ZeroedHeader, Expect::EveryRow, false, false},
     {Damage::ZeroedTip, Expect::EveryRow, true, true},
     {Damage::FlippedTip, Expect::EveryRow, true, true},

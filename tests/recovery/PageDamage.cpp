@@ -86,6 +86,10 @@ const char* damageName(Damage damage) {
         return "zeroed generator pages";
     case Damage::LoadMarkedDead:
         return "loading transaction marked dead";
+    case Damage::LoadMarkedLimbo:
+        return "loading transaction marked in limbo";
+    case Damage::TablePagesMarkedFree:
+        return "table's pages marked free";
     case Damage::ZeroedRdbRelationsTails:
         return "zeroed blobs and fragments of RDB$RELATIONS";
     case Damage::ZeroedRdbRelationsSecond:
@@ -127,7 +131,20 @@ std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string
         bytes.replace(0, pageSize, pageSize, '\0');
         damaged.push_back(0);
     }
-    if (damage == Damage::LoadMarkedDead) {
+    if (damage == Damage::TablePagesMarkedFree) {
+        const bool ods11 = (u16(bytes, 18) & 0x7fff) == 11;
+        const std::size_t bits = pageSize + (ods11 ? 20 : 28); // in page 1, the first inventory
+        for (std::size_t at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+            const bool ofTable = (bytes[at] == 5 && u16(bytes, at + 20) == relation) ||
+                                 (bytes[at] == 4 && u16(bytes, at + 26) == relation);
+            const std::size_t number = at / pageSize;
+            if (!ofTable || bits + number / 8 >= 2 * pageSize)
+                continue;
+            bytes[bits + number / 8] = char(bytes[bits + number / 8] | 1 << (number % 8));
+            damaged.push_back(std::uint32_t(number));
+        }
+    }
+    if (damage == Damage::LoadMarkedDead || damage == Damage::LoadMarkedLimbo) {
         for (std::size_t at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
             if (bytes[at] != 5 || u16(bytes, at + 20) != relation || !u16(bytes, at + 22))
                 continue;
@@ -137,7 +154,8 @@ std::vector<std::uint32_t> damageCopy(const std::string& from, const std::string
                     continue;
                 char& states = bytes[tip + 20 + writer / 4];
                 const int shift = int(writer % 4) * 2;
-                states = char((static_cast<unsigned char>(states) & ~(3 << shift)) | 2 << shift);
+                states = char((static_cast<unsigned char>(states) & ~(3 << shift)) |
+                              (damage == Damage::LoadMarkedLimbo ? 1 : 2) << shift);
                 damaged.push_back(std::uint32_t(tip / pageSize));
                 break;
             }

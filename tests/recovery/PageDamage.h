@@ -28,6 +28,9 @@ enum class Damage {
     ZeroedGeneratorPages,     // every page of generator values
     LoadMarkedDead,           // the transaction that wrote the table's first record marked dead
                               // in the TIP, the header's oldest transactions put before it
+    LoadMarkedLimbo,          // ... marked in limbo, as one flipped bit of a committed one does
+    TablePagesMarkedFree,     // the table's data and pointer pages free in the page inventory,
+                              // as gfix's validation leaves a table whose definition it cannot see
 };
 
 const char* damageName(Damage damage);

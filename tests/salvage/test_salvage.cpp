@@ -568,43 +568,52 @@ TEST_CASE("rows the inventory says never committed are kept aside, never in the 
     std::string why;
     const std::optional<FirebirdTools> fb3 = FirebirdTools::forVersion("3.0", &why);
     REQUIRE_MESSAGE(fb3, why);
-    testsupport::TempFolder folder;
-    const std::string original = folder.filePath("original.fdb");
+    testsupport::TempFolder originals;
+    const std::string original = originals.filePath("original.fdb");
     REQUIRE(businessDatabase(*fb3, original).empty());
-    const std::string damaged = folder.filePath("damaged.fdb");
-    std::string error;
-    REQUIRE_MESSAGE(!damageCopy(original, damaged, Damage::LoadMarkedDead,
-                                relationId(*fb3, original, "CUSTOMERS"), &error)
-                         .empty(),
-                    error);
-    // gbak, like the engine, leaves them out and calls its backup complete; -G, as Passo 3
-    // runs it, or its garbage collection would take them off the pages.
-    const std::string log = folder.filePath("ARQUIVO.LOG");
-    REQUIRE(shell("gbak -G -V -Y " + quoted(log) + " -B " + quoted(damaged) + " " +
-                  quoted(folder.filePath("gbak.gbk")))
-                .status == 0);
-    const Shell check = resgate("conferir " + quoted(damaged) + " " + quoted(log));
-    CHECK_MESSAGE(check.status == 1, check.output);
+    // In limbo, as one flipped bit leaves a committed transaction: Passo 1's validation frees
+    // its records' pages, pointer pages too, though RDB$PAGES still names those.
+    for (const Damage damage : {Damage::LoadMarkedDead, Damage::LoadMarkedLimbo}) {
+        CAPTURE(damageName(damage));
+        testsupport::TempFolder folder;
+        const std::string damaged = folder.filePath("damaged.fdb");
+        std::string error;
+        REQUIRE_MESSAGE(
+            !damageCopy(original, damaged, damage, relationId(*fb3, original, "CUSTOMERS"), &error)
+                 .empty(),
+            error);
+        shell("gfix -V -full " + quoted(damaged));
+        if (damage == Damage::LoadMarkedDead) {
+            // gbak, like the engine, leaves them out and calls its backup complete; -G, as
+            // Passo 3 runs it, or its garbage collection would take them off the pages.
+            const std::string log = folder.filePath("ARQUIVO.LOG");
+            REQUIRE(shell("gbak -G -V -Y " + quoted(log) + " -B " + quoted(damaged) + " " +
+                          quoted(folder.filePath("gbak.gbk")))
+                        .status == 0);
+            const Shell check = resgate("conferir " + quoted(damaged) + " " + quoted(log));
+            CHECK_MESSAGE(check.status == 1, check.output);
+        }
 
-    const std::string report = folder.filePath("relatorio.txt");
-    const std::string restored = backedUpAndRestored(folder, damaged, report);
-    const std::string setAside = folder.filePath("Backup.linhas-separadas.fdb");
-    for (const std::string table : {"CUSTOMERS", "ORDERS", "ORDER_ITEMS"}) {
-        CAPTURE(table);
-        CHECK(rowsOf(restored, table).empty());
-        std::vector<std::string> reasons;
-        const std::vector<std::string> aside = rowsOf(setAside, table, &reasons);
-        // The set-aside table has no computed column.
-        if (table == "ORDERS")
-            CHECK(aside.size() == rowsOf(original, table).size());
-        else
-            CHECK(aside == rowsOf(original, table));
-        REQUIRE(!reasons.empty());
-        CHECK(reasons.front().find("não confirmada, pelo inventário de transações") !=
+        const std::string report = folder.filePath("relatorio.txt");
+        const std::string restored = backedUpAndRestored(folder, damaged, report);
+        const std::string setAside = folder.filePath("Backup.linhas-separadas.fdb");
+        for (const std::string table : {"CUSTOMERS", "ORDERS", "ORDER_ITEMS"}) {
+            CAPTURE(table);
+            CHECK(rowsOf(restored, table).empty());
+            std::vector<std::string> reasons;
+            const std::vector<std::string> aside = rowsOf(setAside, table, &reasons);
+            // The set-aside table has no computed column.
+            if (table == "ORDERS")
+                CHECK(aside.size() == rowsOf(original, table).size());
+            else
+                CHECK(aside == rowsOf(original, table));
+            REQUIRE(!reasons.empty());
+            CHECK(reasons.front().find("não confirmada, pelo inventário de transações") !=
+                  std::string::npos);
+        }
+        CHECK(testsupport::readFile(report).find("tabela\tCUSTOMERS\t0\t0\t0\t\t0\t300\n") !=
               std::string::npos);
     }
-    CHECK(testsupport::readFile(report).find("tabela\tCUSTOMERS\t0\t0\t0\t\t0\t300\n") !=
-          std::string::npos);
 }
 
 TEST_CASE("backup sets a generator whose page was lost to the largest value of its columns") {
