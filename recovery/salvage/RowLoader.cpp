@@ -32,6 +32,7 @@ struct Refused {
     std::string reason;
     bool missingParent = false;
     bool uncommitted = false; // of a transaction the inventory says did not commit
+    bool byRule = false;      // a constraint of the table refused it, not a failure elsewhere
 };
 
 std::string quotedWithin(const std::string& text) {
@@ -45,6 +46,7 @@ std::string quotedWithin(const std::string& text) {
 
 Refused classify(const std::string& message) {
     Refused refused;
+    refused.byRule = true;
     const std::string first = message.substr(0, message.find('\n'));
     if (first.find("FOREIGN KEY") != std::string::npos) {
         refused.missingParent = true;
@@ -65,6 +67,7 @@ Refused classify(const std::string& message) {
         refused.reason = "CHECK " + quotedWithin(first);
     } else {
         refused.reason = first.empty() ? "recusada" : first;
+        refused.byRule = false;
     }
     return refused;
 }
@@ -343,6 +346,12 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                 }
                 if (const std::optional<std::string> message = insert->execute(bound)) {
                     Refused r = classify(*message);
+                    // What no rule of the table explains is the library's to answer for:
+                    // isql tries the row again.
+                    if (!r.byRule) {
+                        deferred.addRow(&plan, values);
+                        return;
+                    }
                     r.plan = &plan;
                     r.values = values;
                     refused.push_back(std::move(r));
