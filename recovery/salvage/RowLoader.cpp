@@ -112,6 +112,7 @@ public:
     }
     void addRow(TablePlan* plan, const std::string& values) {
         add(plan->prefix + values + ");", plan);
+        ++rows_;
         if (++sinceCommit_ == rowsPerCommit) {
             add("COMMIT;", nullptr);
             sinceCommit_ = 0;
@@ -124,6 +125,7 @@ public:
         return !out_.fail();
     }
     const std::string& path() const { return path_; }
+    std::uint64_t rows() const { return rows_; }
     // The plan of a row's line; null for other lines.
     TablePlan* planOf(std::uint64_t line) const {
         return line >= 1 && line <= plans_.size() ? plans_[line - 1] : nullptr;
@@ -138,6 +140,7 @@ private:
     std::vector<TablePlan*> plans_;
     std::vector<bool> uncommitted_;
     int sinceCommit_ = 0;
+    std::uint64_t rows_ = 0;
 };
 
 struct ScriptRun {
@@ -174,6 +177,22 @@ ScriptRun runScript(const FirebirdRun& tools, const std::string& database, Scrip
     }
     platform::deleteFile(script.path());
     return result;
+}
+
+// The script of rows written and run; none, with why in *error, when it could not be written or
+// isql did not reach its end.
+std::optional<ScriptRun> loadScript(const FirebirdRun& tools, const std::string& database,
+                                    Script& script, const std::string& what, std::string* error) {
+    if (!script.finish()) {
+        *error = "não foi possível escrever " + script.path();
+        return std::nullopt;
+    }
+    ScriptRun run = runScript(tools, database, script);
+    if (!run.ran) {
+        *error = "o isql não carregou " + what + ":\n" + run.output;
+        return std::nullopt;
+    }
+    return run;
 }
 
 std::string setAsideDefinition(const TablePlan& plan) {
@@ -271,7 +290,9 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
     // Through the client library where it attaches; the rows it cannot carry, and every row
     // where it cannot, through isql. isql runs only once the library has let the database go.
     std::unique_ptr<FirebirdClient::Attachment> client = attachClient(tools, places, &result);
-    Script deferred(platform::pathInFolder(places.workFolder, "linhas-isql.sql"));
+    std::optional<Script> deferred;
+    if (client)
+        deferred.emplace(platform::pathInFolder(places.workFolder, "linhas-isql.sql"));
     std::uint64_t sinceCommit = 0;
     std::vector<Refused> refused;
     for (TablePlan& plan : plans) {
@@ -287,7 +308,10 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             if (!insert)
                 plan.tally->notes.push_back("pelo isql: " + error);
         }
-        Script script(platform::pathInFolder(places.workFolder, "linhas.sql"));
+        std::optional<Script> tableScript;
+        if (!client)
+            tableScript.emplace(platform::pathInFolder(places.workFolder, "linhas.sql"));
+        Script& isqlRows = client ? *deferred : *tableScript;
         std::uint64_t refusedByClient = 0;
         std::vector<std::pair<const recovery::FieldValue*, recovery::FieldDescriptor>> bound;
         std::uint64_t withoutLiteral = 0;
@@ -341,7 +365,7 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     bound.emplace_back(&row.values[field], plan.source->fields[field].descriptor);
                 }
                 if (!carried) {
-                    (client ? deferred : script).addRow(&plan, values);
+                    isqlRows.addRow(&plan, values);
                     return;
                 }
                 if (const std::optional<std::string> message = insert->execute(bound)) {
@@ -349,7 +373,7 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                     // What no rule of the table explains is the library's to answer for:
                     // isql tries the row again.
                     if (!r.byRule) {
-                        deferred.addRow(&plan, values);
+                        isqlRows.addRow(&plan, values);
                         return;
                     }
                     r.plan = &plan;
@@ -368,10 +392,6 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         for (const std::string& problem : report.problems)
             plan.tally->notes.push_back(problem);
         plan.tally->inexact = withoutLiteral;
-        if (!script.finish()) {
-            result.error = "não foi possível escrever " + script.path();
-            return result;
-        }
         if (!result.error.empty()) {
             result.error = "a biblioteca do Firebird não confirmou as linhas: " + result.error;
             return result;
@@ -379,13 +399,12 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         plan.tally->loaded = plan.tally->read - inexactRows - refusedByClient;
         if (client)
             continue;
-        ScriptRun run = runScript(tools, places.target, script);
-        if (!run.ran) {
-            result.error = "o isql não carregou " + plan.target->name + ":\n" + run.output;
+        std::optional<ScriptRun> run =
+            loadScript(tools, places.target, *tableScript, plan.target->name, &result.error);
+        if (!run)
             return result;
-        }
-        plan.tally->loaded -= run.refused.size();
-        for (Refused& r : run.refused)
+        plan.tally->loaded -= run->refused.size();
+        for (Refused& r : run->refused)
             refused.push_back(std::move(r));
     }
     if (client) {
@@ -394,18 +413,20 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
             return result;
         }
         client.reset();
-        if (!deferred.finish()) {
-            result.error = "não foi possível escrever " + deferred.path();
-            return result;
-        }
-        ScriptRun run = runScript(tools, places.target, deferred);
-        if (!run.ran) {
-            result.error = "o isql não carregou as linhas:\n" + run.output;
-            return result;
-        }
-        for (Refused& r : run.refused) {
-            --r.plan->tally->loaded;
-            refused.push_back(std::move(r));
+        // No isql run when every row went through the library.
+        if (deferred->rows() > 0) {
+            std::optional<ScriptRun> run =
+                loadScript(tools, places.target, *deferred, "as linhas", &result.error);
+            if (!run)
+                return result;
+            for (Refused& r : run->refused) {
+                --r.plan->tally->loaded;
+                refused.push_back(std::move(r));
+            }
+        } else {
+            const std::string path = deferred->path();
+            deferred.reset(); // closed before it goes
+            platform::deleteFile(path);
         }
     }
 
@@ -420,15 +441,11 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
         Script script(platform::pathInFolder(places.workFolder, "repeticao.sql"));
         for (const Refused& r : retry)
             script.addRow(r.plan, r.values);
-        if (!script.finish()) {
-            result.error = "não foi possível escrever " + script.path();
+        std::optional<ScriptRun> repeated =
+            loadScript(tools, places.target, script, "as linhas repetidas", &result.error);
+        if (!repeated)
             return result;
-        }
-        ScriptRun run = runScript(tools, places.target, script);
-        if (!run.ran) {
-            result.error = "o isql não carregou as linhas repetidas:\n" + run.output;
-            return result;
-        }
+        ScriptRun& run = *repeated;
         for (const Refused& r : retry) {
             ++r.plan->tally->loaded;
             ++r.plan->tally->afterParents;
