@@ -526,9 +526,12 @@ void Mender::rebuildRelationsRecords(const std::string& damaged, const std::stri
     const RelationRecordsPlan plan = planRelationRecords(source_, facts_, map_, damaged, model);
     if (plan.toAdd.empty() && plan.toDelete.empty())
         return;
+    // A placement that fails halfway leaves no page or pointer slot of it behind.
     const std::uint32_t before = count_;
+    std::map<std::uint32_t, Page> unplaced = replaced_;
     if (!placeRelationsRecords(plan.toAdd)) {
         count_ = before;
+        replaced_ = std::move(unplaced);
         result_.mends.push_back("os registros de RDB$RELATIONS perdidos não couberam na cópia");
         return;
     }
