@@ -269,21 +269,22 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
     };
     StoredRecordReader reader(*s.source, s.facts, table.relationId);
     std::vector<FieldValue> values;
+    const auto where = [](RecordPlace place) {
+        return "page " + std::to_string(place.page) + " slot " + std::to_string(place.slot) + ": ";
+    };
     // The row of a version, in the order of the table's fields; none, counted as damaged, when
     // it cannot be decoded.
     const auto decoded = [&](RecordPlace place,
                              const VisibleVersion& version) -> std::optional<Row> {
-        const auto where =
-            "page " + std::to_string(place.page) + " slot " + std::to_string(place.slot) + ": ";
         const auto format = s.catalog.formats.find({table.relationId, version.format});
         if (format == s.catalog.formats.end()) {
             ++report.damaged;
-            problem(where + "format " + std::to_string(version.format) + " unknown");
+            problem(where(place) + "format " + std::to_string(version.format) + " unknown");
             return std::nullopt;
         }
         if (!decodeRecord(version.bytes, format->second, fetch, values)) {
             ++report.damaged;
-            problem(where + "record length does not match its format");
+            problem(where(place) + "record length does not match its format");
             return std::nullopt;
         }
         Row row;
@@ -317,8 +318,7 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                          return;
                      case VisibleVersion::Outcome::Damaged:
                          ++report.damaged;
-                         problem("page " + std::to_string(place.page) + " slot " +
-                                 std::to_string(place.slot) + ": " + version.why);
+                         problem(where(place) + version.why);
                          return;
                      case VisibleVersion::Outcome::Row:
                          break;
