@@ -272,27 +272,23 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
     const auto where = [](RecordPlace place) {
         return "page " + std::to_string(place.page) + " slot " + std::to_string(place.slot) + ": ";
     };
-    // The row of a version, in the order of the table's fields; none, counted as damaged, when
-    // it cannot be decoded.
-    const auto decoded = [&](RecordPlace place,
-                             const VisibleVersion& version) -> std::optional<Row> {
-        const auto format = s.catalog.formats.find({table.relationId, version.format});
-        if (format == s.catalog.formats.end()) {
-            ++report.damaged;
-            problem(where(place) + "format " + std::to_string(version.format) + " unknown");
+    // The fields of a version, in the order of the table's fields; none, counted as damaged
+    // when asked, when it cannot be decoded.
+    const auto decoded = [&](RecordPlace place, const std::string& bytes, std::uint8_t formatNumber,
+                             bool countDamage) -> std::optional<std::vector<FieldValue>> {
+        const auto format = s.catalog.formats.find({table.relationId, formatNumber});
+        const bool known = format != s.catalog.formats.end();
+        if (!known || !decodeRecord(bytes, format->second, fetch, values)) {
+            report.damaged += countDamage ? 1 : 0;
+            problem(where(place) + (known ? "record length does not match its format"
+                                          : "format " + std::to_string(formatNumber) + " unknown"));
             return std::nullopt;
         }
-        if (!decodeRecord(version.bytes, format->second, fetch, values)) {
-            ++report.damaged;
-            problem(where(place) + "record length does not match its format");
-            return std::nullopt;
-        }
-        Row row;
-        row.origin = {place.page, place.slot, version.transaction, version.stateKnown};
+        std::vector<FieldValue> row;
         for (const FieldInfo& field : table.fields) {
             const std::size_t id = std::size_t(field.id);
             if (id < values.size() && format->second.fields[id].present()) {
-                row.values.push_back(std::move(values[id]));
+                row.push_back(std::move(values[id]));
                 continue;
             }
             // A field added after this record was written: its default, if any.
@@ -300,8 +296,18 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
             for (const FieldDefault& given : latest->defaults)
                 if (given.field == id)
                     missing = decodeField(given.bytes, given.descriptor, fetch);
-            row.values.push_back(std::move(missing));
+            row.push_back(std::move(missing));
         }
+        return row;
+    };
+    const auto rowOf = [&](RecordPlace place, const VisibleVersion& version) -> std::optional<Row> {
+        std::optional<std::vector<FieldValue>> fields =
+            decoded(place, version.bytes, version.format, true);
+        if (!fields)
+            return std::nullopt;
+        Row row;
+        row.values = std::move(*fields);
+        row.origin = {place.page, place.slot, version.transaction, version.stateKnown};
         return row;
     };
     scanRelation(reader, s.states, s.map, table.relationId,
@@ -313,7 +319,7 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                      case VisibleVersion::Outcome::NeverCommitted:
                          ++report.neverCommitted;
                          if (onUncommitted && !version.bytes.empty())
-                             if (std::optional<Row> row = decoded(place, version))
+                             if (std::optional<Row> row = rowOf(place, version))
                                  onUncommitted(std::move(*row));
                          return;
                      case VisibleVersion::Outcome::Damaged:
@@ -323,9 +329,13 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                      case VisibleVersion::Outcome::Row:
                          break;
                      }
-                     std::optional<Row> row = decoded(place, version);
+                     std::optional<Row> row = rowOf(place, version);
                      if (!row)
                          return;
+                     // The row stands whether or not its newest version can be decoded.
+                     if (!version.newestBytes.empty())
+                         row->newest =
+                             decoded(place, version.newestBytes, version.newestFormat, false);
                      ++report.rows;
                      if (version.versionsPassed)
                          ++report.rowsFromOlderVersions;

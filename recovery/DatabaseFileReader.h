@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct RowOrigin {
 struct Row {
     std::vector<FieldValue> values; // one per TableInfo::fields
     RowOrigin origin;
+    // The record's newest version, when it is newer than `values`, holds data, and its
+    // transaction did not commit by the inventory, which may be what was damaged.
+    std::optional<std::vector<FieldValue>> newest;
 };
 
 struct TableReport {

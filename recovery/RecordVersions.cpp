@@ -28,6 +28,8 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
     bool differences = false;
     std::string uncommitted; // the newest version written, of a transaction that did not commit
     std::uint8_t uncommittedFormat = 0;
+    std::string newest; // the primary version, when it holds data and did not commit
+    std::uint8_t newestFormat = 0;
     for (std::uint32_t passed = 0; passed < longestChain; ++passed) {
         const SlotHeader& header = version->header;
         std::string record;
@@ -47,7 +49,15 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
             result.transaction = header.transaction;
             result.stateKnown = state.known;
             result.versionsPassed = passed;
+            if (passed > 0) {
+                result.newestBytes = std::move(newest);
+                result.newestFormat = newestFormat;
+            }
             return result;
+        }
+        if (passed == 0 && !header.has(layout::rhdDeleted)) {
+            newest = record;
+            newestFormat = header.format;
         }
         if (uncommitted.empty() && !header.has(layout::rhdDeleted)) {
             uncommitted = record;

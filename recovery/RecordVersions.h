@@ -23,6 +23,10 @@ struct VisibleVersion {
     std::uint64_t transaction = 0;
     bool stateKnown = true;           // the transaction's state was read, not assumed
     std::uint32_t versionsPassed = 0; // newer versions of transactions that did not commit
+    // Row only, when newer versions were passed: the newest version, if it holds data. The
+    // inventory that says its transaction did not commit may be what was damaged.
+    std::string newestBytes;
+    std::uint8_t newestFormat = 0;
     std::string why;
 };
 

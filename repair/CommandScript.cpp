@@ -10,9 +10,9 @@ struct ScriptOfStep {
     std::vector<std::string> toolLines; // {user}, {database} and {pageSize} are filled in
     std::string nextStepLine;
     std::vector<std::string> failureLines; // shown before the failure line
-    // The last tool's output goes into this file, for the program to read, and is shown from
-    // there once the tool ended, on the success path and the failure path alike.
-    std::string capturedOutput;
+    // By tool line, the file its output goes into, for the program to read (none where empty);
+    // it is shown from there once the tool ended, on the success path and the failure path alike.
+    std::vector<std::string> capturedOutputs;
     // The follower's arguments before the first tool line, which it then runs.
     std::string followerArguments;
     // When the first tool line fails: what the salvage program is given ({salvage} starts it),
@@ -23,6 +23,9 @@ struct ScriptOfStep {
     // the lines shown, after it found the work lacking, before the salvage program's line.
     std::string checkLine;
     std::vector<std::string> checkFailedLines;
+    // After every line that may write the database and succeeded, the run's token goes into
+    // the mark of the tools' end: the database must not change after the last such mark.
+    bool marksToolsEnd = false;
 };
 
 ScriptOfStep scriptOfStep(int step) {
@@ -37,7 +40,7 @@ ScriptOfStep scriptOfStep(int step) {
                  "gfix.exe -V -full " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 2\"",
                 {},
-                working_files::analysis,
+                {working_files::limbo, "", working_files::analysis},
                 {},
                 {},
                 {},
@@ -67,7 +70,8 @@ ScriptOfStep scriptOfStep(int step) {
                 "{salvage} conferir \"{database}\" " + working_files::log,
                 {"del " + working_files::backup, "Echo.",
                  "Echo O backup do gbak deixou de fora linhas que as paginas do banco ainda tem. "
-                 "Copiando, tabela por tabela, o que ainda pode ser lido..."}};
+                 "Copiando, tabela por tabela, o que ainda pode ser lido..."},
+                true};
     default:
         // gbak can end with 0 leaving no database behind; the tool that opens it cannot.
         return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
@@ -85,7 +89,8 @@ ScriptOfStep scriptOfStep(int step) {
                      working_files::restoreSalvageReport + " " + working_files::backup +
                      " \"{database}\""},
                 {},
-                {}};
+                {},
+                true};
     }
 }
 
@@ -130,24 +135,30 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
 
     std::vector<std::string> lines{"@Echo off", "Echo Aguarde... Executanto " +
                                                     console_contract::stepName(step)};
-    const std::string captured = "type " + script.capturedOutput;
+    const std::string toolsEnd = "Echo " + details.successToken + ">" + working_files::toolsEndMark;
+    const auto captureLabel = [](std::size_t i) { return "falha_saida" + std::to_string(i + 1); };
+    const auto captured = [&](std::size_t i) {
+        return i < script.capturedOutputs.size() ? script.capturedOutputs[i] : std::string();
+    };
     for (std::size_t i = 0; i < script.toolLines.size(); ++i) {
         std::string line = filled(script.toolLines[i]);
         if (i == 0 && following)
             line = details.helpers.follower + ' ' + filled(script.followerArguments) + ' ' + line;
-        const bool capturing = !script.capturedOutput.empty() && i + 1 == script.toolLines.size();
+        const bool capturing = !captured(i).empty();
         if (capturing)
-            line += " > " + script.capturedOutput + " 2>&1";
+            line += " > " + captured(i) + " 2>&1";
         lines.push_back(line);
         // A crash on Windows ends with a negative status, which "errorlevel 1" does not catch.
         const std::string failure =
-            capturing ? "falha_saida" : (i == 0 && salvaging ? "segunda_chance" : "falha");
+            capturing ? captureLabel(i) : (i == 0 && salvaging ? "segunda_chance" : "falha");
         lines.push_back("if errorlevel 1 goto " + failure);
         lines.push_back("if not errorlevel 0 goto " + failure);
         if (capturing)
-            lines.push_back(captured);
+            lines.push_back("type " + captured(i));
+        if (script.marksToolsEnd)
+            lines.push_back(toolsEnd);
         if (i == 0 && salvaging) {
-            const bool checking = details.checkBackupRows && !script.checkLine.empty();
+            const bool checking = !script.checkLine.empty();
             if (checking) {
                 lines.push_back(filled(script.checkLine));
                 lines.push_back("if errorlevel 1 goto trabalho_incompleto");
@@ -167,6 +178,8 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
             lines.push_back(filled(script.salvageLines.back()));
             lines.push_back("if errorlevel 2 goto falha");
             lines.push_back("if not errorlevel 0 goto falha");
+            if (script.marksToolsEnd)
+                lines.push_back(toolsEnd);
             lines.push_back(":depois_da_segunda_chance");
         }
     }
@@ -179,10 +192,12 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
                                               "pause",
                                               "exit /b 0"};
     lines.insert(lines.end(), success.begin(), success.end());
-    if (!script.capturedOutput.empty()) {
-        lines.push_back(":falha_saida");
-        lines.push_back(captured);
-    }
+    for (std::size_t i = 0; i < script.toolLines.size(); ++i)
+        if (!captured(i).empty()) {
+            lines.push_back(":" + captureLabel(i));
+            lines.push_back("type " + captured(i));
+            lines.push_back("goto falha");
+        }
     lines.push_back(":falha");
     lines.push_back("Echo.");
     // The second chance showed what the tool said before it began.

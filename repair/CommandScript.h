@@ -20,10 +20,9 @@ struct ScriptDetails {
     std::string successToken = "ok";
     // Passo 3 and Passo 4: the tool runs through the follower, and where gbak fails the salvage
     // program tries again before the step counts as failed.
+    // A backup gbak calls complete is counted, table by table, against the rows on the
+    // database's pages; one that lacks rows goes to the salvage program as a failed one.
     HelperPrograms helpers;
-    // Passo 3: a backup gbak calls complete is counted, table by table, against the rows on
-    // the database's pages; one that lacks rows goes to the salvage program as a failed one.
-    bool checkBackupRows = false;
 };
 
 // The lines of the command script of a step (1 to 4), each ended with CR LF, in the bytes the

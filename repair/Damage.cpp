@@ -23,6 +23,9 @@ Words wordsOf(DamageKind kind) {
         return {"página de transações", "páginas de transações"};
     case DamageKind::InventoryPages:
         return {"página do inventário de páginas", "páginas do inventário de páginas"};
+    case DamageKind::LimboTransactions:
+        return {"transação em limbo (nem confirmada nem desfeita)",
+                "transações em limbo (nem confirmadas nem desfeitas)"};
     case DamageKind::OtherPages:
         break;
     }

@@ -15,6 +15,9 @@ enum class DamageKind {
     TransactionPages,
     InventoryPages,
     OtherPages,
+    // Transactions the inventory says are in limbo (between the two phases of a commit over two
+    // databases): outside such a commit, the inventory itself may be damaged.
+    LimboTransactions,
 };
 
 struct DamageCount {

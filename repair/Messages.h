@@ -55,6 +55,15 @@ inline const std::string mendFailedGoOn =
     "O PASSO 2 não conseguiu corrigir toda a base. Isso não encerra o reparo: execute o PASSO 3, "
     "que copia tudo o que ainda puder ser lido da base.";
 
+inline std::string analysisNotFinished(const std::string& toolOutput, const std::string& damage) {
+    std::string text = "A análise do PASSO 1 não terminou";
+    text += toolOutput.empty() ? "." : ". O gfix disse:\n" + toolOutput + "\n";
+    if (!damage.empty())
+        text += " Antes de parar, encontrou: " + damage + ".";
+    return text + " Isso não prova que a base está boa: execute o PASSO 2 e o PASSO 3, que "
+                  "copia tudo o que ainda puder ser lido da base.";
+}
+
 inline std::string analysisFoundDamage(const std::string& damage) {
     return "A análise do PASSO 1 encontrou danos na base de dados: " + damage +
            ". O PASSO 2 corrige o que puder na própria base; o PASSO 3 faz um backup especial, "
@@ -78,10 +87,36 @@ inline const std::string keepRestoredAnyway =
     "Deseja ficar com a base restaurada mesmo assim? Se responder Não, a original volta para o "
     "seu caminho e a restaurada fica ao lado dela.";
 
-inline std::string restoredHasFewerRows(const std::string& tables, const std::string& original) {
-    return "A base restaurada tem menos linhas do que as páginas da original guardam (linhas "
-           "restauradas de linhas na original): " +
+inline std::string restoredLacksRows(const std::string& tables, const std::string& original) {
+    return "Nem todas as linhas que as páginas da original guardam estão, exatamente iguais, na "
+           "base restaurada ou entre as linhas guardadas à parte (linhas encontradas de linhas "
+           "na original): " +
            tables + ". A original continua guardada em \"" + original + "\".";
+}
+
+inline std::string tablesNotCounted(const std::string& tables, const std::string& original) {
+    return "Não foi possível ler nas páginas da original as linhas destas tabelas, porque o nome "
+           "ou o formato dos seus registros se perdeu com o dano: " +
+           tables + ". A original continua guardada em \"" + original + "\".";
+}
+
+inline std::string rowsCouldNotBeAccountedFor(const std::string& why, const std::string& original) {
+    return "Não foi possível conferir se a base restaurada tem todas as linhas da original: " +
+           why + ". A original continua guardada em \"" + original + "\".";
+}
+
+inline std::string restoredReplacedByAnotherProgram(const std::string& database) {
+    return "O arquivo em \"" + database +
+           "\" não é mais o que o PASSO 4 restaurou: outro programa o trocou depois que o PASSO 4 "
+           "terminou. Ele fica guardado com o nome que a próxima mensagem diz; confira o que há "
+           "nele antes de apagá-lo.";
+}
+
+inline std::string restoredChangedByAnotherProgram(const std::string& database) {
+    return "Outro programa alterou a base restaurada \"" + database +
+           "\" depois que o PASSO 4 terminou. Essas alterações só existem nela, e a original "
+           "só na cópia guardada: o CorrigexBase não apaga nenhuma das duas. Feche os programas "
+           "que usam a base antes de continuar.";
 }
 
 // The kinds of metadata by recovery::MetadataKind, in its order.

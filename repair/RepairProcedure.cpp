@@ -1,5 +1,6 @@
 #include "RepairProcedure.h"
 
+#include "AnalysisVerdict.h"
 #include "BackupProgram.h"
 #include "CommandScript.h"
 #include "ConsoleLauncher.h"
@@ -11,11 +12,10 @@
 #include "MetadataCheck.h"
 #include "PathRules.h"
 #include "RepairReport.h"
-#include "RowCountCheck.h"
+#include "RowAccounting.h"
 #include "StepSequence.h"
 #include "SystemReason.h"
 #include "TempDbPath.h"
-#include "ValidationSummary.h"
 #include "WindowOperations.h"
 #include "WorkingFiles.h"
 
@@ -38,8 +38,10 @@ struct RepairProcedure::StepRun {
     std::string token;    // what the script writes into its success mark
     std::shared_ptr<ConsoleRun> console;
     std::uint64_t sizeLimit = 0;
-    // The moment the mark appeared, the tools were done: Passo 3's database and backup, and the
-    // file Passo 4's restore made, as they stood then.
+    // The last mark of the tools' end this run wrote, and Passo 3's database and backup, and
+    // the file Passo 4's restore made, as they stood once it was seen; without such a mark, as
+    // they stood when the success mark was.
+    std::optional<FileIdentity> toolsDone;
     bool markSeen = false;
     std::optional<FileIdentity> databaseAtMark;
     std::optional<FileIdentity> backupAtMark;
@@ -82,9 +84,20 @@ SystemError underFreeName(const std::string& base,
 
 std::string shortfallText(const std::vector<TableRows>& shortfalls) {
     std::string text;
-    for (const TableRows& table : shortfalls)
-        text += (text.empty() ? "" : "; ") + table.table + ": " + std::to_string(table.restored) +
-                " de " + std::to_string(table.original);
+    for (const TableRows& table : shortfalls) {
+        text += (text.empty() ? "" : "; ") + table.table + ": " +
+                std::to_string(table.restored + table.keptAside) + " de " +
+                std::to_string(table.original);
+        if (table.unreadable > 0)
+            text += " (e " + std::to_string(table.unreadable) + " registros ilegíveis)";
+    }
+    return text;
+}
+
+std::string namesText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
     return text;
 }
 
@@ -157,39 +170,59 @@ void RepairProcedure::consoleChanged() {
     if (!lastRun_ || lastRun_->ended)
         return;
     StepRun& run = *lastRun_;
-    const std::string mark = inWorkingFolder(working_files::successMark);
-    if (!run.markSeen && platform::fileExists(mark)) {
-        run.markSeen = true;
-        run.databaseAtMark = platform::identityOf(run.database);
-        if (run.step == 3)
-            run.backupAtMark = platform::identityOf(inWorkingFolder(working_files::backup));
-    }
+    noteMarks(run);
     if (run.console->isRunning())
         return;
+    noteMarks(run); // what the script wrote just before it ended
     run.ended = true;
-    const std::optional<std::string> written = platform::readStart(mark, 256);
-    run.succeeded = run.markSeen && written && firstLine(*written) == run.token;
+    run.succeeded = run.markSeen;
     if (run.succeeded)
-        run.mark = platform::identityOf(mark);
+        run.mark = platform::identityOf(inWorkingFolder(working_files::successMark));
     if (run.console->stoppedAtSizeLimit())
         window_.tell(messages::toolStoppedAtSizeLimit(run.step, run.sizeLimit));
     if (run.step == 1)
-        state_.foundSound = run.succeeded && tellAnalysis() ? run.database : std::string();
-    if (!run.succeeded && run.step == 2) {
-        state_.foundSound.clear();
+        tellVerdict(run.succeeded);
+    if (!run.succeeded && run.step == 2)
         window_.tell(messages::mendFailedGoOn);
+}
+
+// A mark counts only when it holds this run's token: a file planted under its name is no mark.
+void RepairProcedure::noteMarks(StepRun& run) {
+    const auto holdsToken = [&run](const std::string& path) {
+        const std::optional<std::string> written = platform::readStart(path, 256);
+        return written && firstLine(*written) == run.token;
+    };
+    const auto takeStock = [this, &run] {
+        run.databaseAtMark = platform::identityOf(run.database);
+        if (run.step == 3)
+            run.backupAtMark = platform::identityOf(inWorkingFolder(working_files::backup));
+    };
+    const std::string toolsEnd = inWorkingFolder(working_files::toolsEndMark);
+    const std::optional<FileIdentity> end = platform::identityOf(toolsEnd);
+    if (end && end != run.toolsDone && holdsToken(toolsEnd)) {
+        run.toolsDone = end;
+        takeStock();
+    }
+    if (!run.markSeen && holdsToken(inWorkingFolder(working_files::successMark))) {
+        run.markSeen = true;
+        if (!run.toolsDone)
+            takeStock();
     }
 }
 
-// gfix's validation says in English, and only in its output, whether it found damage.
-bool RepairProcedure::tellAnalysis() {
-    const std::optional<std::string> output =
-        platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20);
-    const ValidationSummary summary = parseValidationSummary(output.value_or(std::string()));
-    window_.tell(summary.errors.empty()
-                     ? messages::analysisFoundNoDamage(summary.warnings)
-                     : messages::analysisFoundDamage(damageList(summary.errors)));
-    return output && summary.errors.empty();
+// gfix's validation says in English, and only in its output, whether it found damage; gfix -L
+// names the transactions in limbo.
+void RepairProcedure::tellVerdict(bool finished) {
+    const AnalysisVerdict verdict = analysisVerdict(
+        finished, platform::readStart(inWorkingFolder(working_files::limbo), 1 << 20),
+        platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20));
+    state_.verdict = verdict;
+    if (!verdict.finished)
+        window_.tell(messages::analysisNotFinished(verdict.toolOutput, damageList(verdict.damage)));
+    else if (verdict.damage.empty())
+        window_.tell(messages::analysisFoundNoDamage(verdict.warnings));
+    else
+        window_.tell(messages::analysisFoundDamage(damageList(verdict.damage)));
 }
 
 bool RepairProcedure::mayClose() {
@@ -230,6 +263,7 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
         return false;
     }
     platform::deleteFile(inWorkingFolder(working_files::analysis));
+    platform::deleteFile(inWorkingFolder(working_files::limbo));
     // The login is asked last: an engine's attach writes into the database's header, and the
     // copy kept without a backup holds the bytes the operator named.
     return backupIsSafe(path) && loginAccepted(path);
@@ -363,9 +397,7 @@ void RepairProcedure::passo4(const std::string& path) {
     }
     const StepRun& backup = *backupRun_;
     const FileIdentity now = database->identity();
-    const bool writtenAfterMark =
-        backup.mark && backup.mark->device == now.device && now.modified > backup.mark->modified;
-    if (!backup.databaseAtMark || now != *backup.databaseAtMark || writtenAfterMark ||
+    if (changedSinceToolsEnded(backup, now) ||
         platform::identityOf(inWorkingFolder(working_files::backup)) != backup.backupAtMark) {
         tellAndOffer(messages::databaseOrBackupChangedAfterBackup, 3);
         return;
@@ -423,36 +455,57 @@ void RepairProcedure::passo5(const std::string& path) {
 }
 
 // The file Passo 4's restore made, and only that one, is kept: its owner and permissions become
-// the original's, it is on the disk, and only then is the original removed.
+// the original's, it is on the disk, and only then is the original removed, and only when every
+// record on its pages is in the restored file or in a file of rows kept aside.
 RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& database) {
     const StepRun* restore = restoreRun_.get();
-    if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark ||
-        platform::identityOf(database) != restore->databaseAtMark)
+    if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark)
         return Finish::NotRestored;
     const std::string& temp = state_.TempDbPath;
-    // A restore can succeed and hold nothing: gbak leaves out the records a damage made it
-    // skip. Counted before the file is held, which on Windows no reader could open then.
-    bool keepOriginal = false;
+    const std::optional<FileIdentity> found = platform::identityOf(database);
+    if (!found)
+        return Finish::NotRestored;
+    // A file put in its place is not the restore's: it goes aside and the original comes back.
+    if (!sameFile(*found, *restore->databaseAtMark) || platform::linkTarget(database)) {
+        window_.tell(messages::restoredReplacedByAnotherProgram(database));
+        return Finish::NotRestored;
+    }
+    const std::optional<std::string> header = platform::readStart(database, databaseHeaderBytes);
+    if (!header || !looksLikeDatabase(*header, found->size))
+        return Finish::NotRestored;
+    // What another program wrote into the restored file is in no other file: both stay.
+    bool keepOriginal = changedSinceToolsEnded(*restore, *found);
     RepairFacts facts;
     facts.database = database;
+    if (keepOriginal) {
+        window_.tell(messages::restoredChangedByAnotherProgram(database));
+        facts.accountingFailure = "outro programa alterou a base restaurada depois do PASSO 4";
+    }
+    facts.verdict = state_.verdict;
     facts.backupSalvage = salvageReport(working_files::backupSalvageReport);
     facts.restoreSalvage = salvageReport(working_files::restoreSalvageReport);
-    const RowCountCheck rows =
-        compareRowCounts(temp, database, rowsKeptAside(facts.backupSalvage, facts.restoreSalvage));
-    facts.tables = rows.tables;
-    facts.uncountedTables = rows.uncounted;
-    const std::vector<MetadataShortfall> lacking =
-        rows.read ? compareMetadata(rows.originalMetadata, rows.restoredMetadata)
-                  : std::vector<MetadataShortfall>();
-    facts.metadataLacking = lacking;
-    if (rows.read && (!rows.shortfalls.empty() || !lacking.empty())) {
-        if (!rows.shortfalls.empty())
-            window_.tell(messages::restoredHasFewerRows(shortfallText(rows.shortfalls), temp));
-        if (!lacking.empty())
-            window_.tell(messages::restoredHasLessMetadata(metadataShortfallText(lacking), temp));
-        if (!window_.ask(messages::keepRestoredAnyway, messages::questionTitle))
-            return Finish::NotRestored;
-        keepOriginal = true;
+    if (!keepOriginal) {
+        // Read before the file is held, which on Windows no reader could open then.
+        const RowAccounting rows = accountForRows(temp, database, keptAsideFiles(facts));
+        facts.accountingFailure = rows.failure;
+        facts.tables = rows.tables;
+        facts.uncountedTables = rows.uncounted;
+        if (!rows.failure)
+            facts.metadataLacking = compareMetadata(rows.originalMetadata, rows.restoredMetadata);
+        if (rows.failure)
+            window_.tell(messages::rowsCouldNotBeAccountedFor(*rows.failure, temp));
+        if (const std::vector<TableRows> lacking = rows.shortfalls(); !lacking.empty())
+            window_.tell(messages::restoredLacksRows(shortfallText(lacking), temp));
+        if (!rows.uncounted.empty())
+            window_.tell(messages::tablesNotCounted(namesText(rows.uncounted), temp));
+        if (!facts.metadataLacking.empty())
+            window_.tell(messages::restoredHasLessMetadata(
+                metadataShortfallText(facts.metadataLacking), temp));
+        if (!rows.everyRowAccountedFor() || !facts.metadataLacking.empty()) {
+            if (!window_.ask(messages::keepRestoredAnyway, messages::questionTitle))
+                return Finish::NotRestored;
+            keepOriginal = true;
+        }
     }
     SystemError error;
     std::unique_ptr<HeldFile> restored = HeldFile::hold(database, HeldFile::Use::Finish, &error);
@@ -462,10 +515,9 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
         window_.tell(messages::databaseInUse(5));
         return Finish::Wait;
     }
-    // As the restore left it: a file copied over it since is someone else's.
     const FileIdentity made = restored->identity();
     const std::optional<std::string> start = restored->readStart(databaseHeaderBytes);
-    if (made != *restore->databaseAtMark || !start || !looksLikeDatabase(*start, made.size))
+    if (!sameFile(made, *found) || !start || !looksLikeDatabase(*start, made.size))
         return Finish::NotRestored;
 
     if (const SystemError given = restored->takeOwnerAndPermissionsOf(temp)) {
@@ -500,16 +552,31 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     return Finish::Kept;
 }
 
+// A tool's end is when its script wrote the mark that follows its last line: a file written
+// after that, or a different file at the path, is not what the tools left.
+bool RepairProcedure::changedSinceToolsEnded(const StepRun& run, const FileIdentity& now) const {
+    if (!run.databaseAtMark || now != *run.databaseAtMark)
+        return true;
+    return run.toolsDone && run.toolsDone->device == now.device &&
+           now.modified > run.toolsDone->modified;
+}
+
+// The files of rows the second chances kept aside, where their reports name them.
+std::vector<std::string> RepairProcedure::keptAsideFiles(const RepairFacts& facts) const {
+    std::vector<std::string> files;
+    for (const auto* report : {&facts.restoreSalvage, &facts.backupSalvage})
+        if (*report && !(*report)->setAsideFile.empty())
+            files.push_back(inWorkingFolder((*report)->setAsideFile));
+    return files;
+}
+
 std::optional<SalvageReport> RepairProcedure::salvageReport(const std::string& name) const {
     const std::optional<std::string> text = platform::readStart(inWorkingFolder(name), 1 << 20);
     return text ? parseSalvageReport(*text) : std::nullopt;
 }
 
 // What the repair cost, told and kept beside the database under a name of its own.
-void RepairProcedure::tellRepairReport(RepairFacts facts) {
-    const std::optional<std::string> analysis =
-        platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20);
-    facts.damage = parseValidationSummary(analysis.value_or(std::string())).errors;
+void RepairProcedure::tellRepairReport(const RepairFacts& facts) {
     if (!repairHadCost(facts))
         return;
     const std::string report = repairReportText(facts);
@@ -595,21 +662,21 @@ void RepairProcedure::writeScript(int step, const std::string& path, const std::
     details.restorePageSize = state_.restorePageSize;
     details.successToken = token;
     details.helpers = consoles_.helperPrograms();
-    // gbak leaves out, and still ends with 0, the records it takes as damaged.
-    details.checkBackupRows = !platform::samePathText(state_.foundSound, path);
     if (const SystemError error = platform::writeLines(
             scriptPath, commandScriptLines(step, settings_.user, path, details)))
         throw ScriptWriteError(
             messages::cannotWriteScript(working_files::script, reasonText(error)));
 }
 
-// A success mark left by an earlier console is removed first: only this console's script may
-// leave one.
+// The marks left by an earlier console are removed first: only this console's script may leave
+// them.
 void RepairProcedure::startConsole(int step, const std::string& path, const std::string& token) {
-    const std::string mark = inWorkingFolder(working_files::successMark);
-    platform::deleteFile(mark);
-    if (platform::fileExists(mark) || platform::linkTarget(mark))
-        throw ScriptWriteError(messages::cannotRemove(working_files::successMark));
+    for (const std::string& name : {working_files::successMark, working_files::toolsEndMark}) {
+        const std::string mark = inWorkingFolder(name);
+        platform::deleteFile(mark);
+        if (platform::fileExists(mark) || platform::linkTarget(mark))
+            throw ScriptWriteError(messages::cannotRemove(name));
+    }
 
     auto run = std::make_shared<StepRun>();
     run->step = step;

@@ -8,8 +8,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class ConsoleLauncher;
+namespace platform {
+struct FileIdentity;
+}
 class WindowOperations;
 
 // A step that stopped on an error for the application's error report; the message is meant for
@@ -56,7 +60,8 @@ private:
     enum class Finish { Kept, NotRestored, Wait };
 
     bool consoleStillOpen();
-    bool tellAnalysis(); // true when the analysis found no damage
+    void noteMarks(StepRun& run);
+    void tellVerdict(bool finished);
     void tellAndOffer(const std::string& text, int step);
     bool passo1BeforeScript(const std::string& path);
     bool backupIsSafe(const std::string& path);
@@ -66,9 +71,11 @@ private:
     void passo4(const std::string& path);
     void passo5(const std::string& path);
     Finish finishRestored(const std::string& database);
+    bool changedSinceToolsEnded(const StepRun& run, const platform::FileIdentity& now) const;
+    std::vector<std::string> keptAsideFiles(const RepairFacts& facts) const;
     bool putOriginalBack(const std::string& database);
     std::optional<SalvageReport> salvageReport(const std::string& name) const;
-    void tellRepairReport(RepairFacts facts);
+    void tellRepairReport(const RepairFacts& facts);
     void writeScript(int step, const std::string& path, const std::string& token);
     void startConsole(int step, const std::string& path, const std::string& token);
     std::string inWorkingFolder(const std::string& name) const;

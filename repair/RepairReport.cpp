@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -9,31 +10,52 @@ std::string rows(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " linha" : " linhas");
 }
 
-} // namespace
-
-std::map<std::string, std::uint64_t> rowsKeptAside(const std::optional<SalvageReport>& backup,
-                                                   const std::optional<SalvageReport>& restore) {
-    std::map<std::string, std::uint64_t> aside;
-    for (const auto* report : {&backup, &restore}) {
-        if (*report)
-            for (const SalvagedTable& table : (*report)->tables)
-                aside[table.name] += table.setAside;
-    }
-    return aside;
+// Where the second chances say they kept rows aside, the restore's first.
+std::string keptAsideFile(const RepairFacts& facts) {
+    for (const auto* report : {&facts.restoreSalvage, &facts.backupSalvage})
+        if (*report && !(*report)->setAsideFile.empty())
+            return (*report)->setAsideFile;
+    return std::string();
 }
 
+std::uint64_t total(const std::vector<TableRows>& tables, std::uint64_t TableRows::*count) {
+    std::uint64_t sum = 0;
+    for (const TableRows& table : tables)
+        sum += table.*count;
+    return sum;
+}
+
+std::string verdictText(const std::optional<AnalysisVerdict>& verdict) {
+    if (!verdict)
+        return "A análise do PASSO 1 não foi feita nesta sessão do CorrigexBase.\n";
+    std::string text;
+    if (!verdict->finished)
+        text = "A análise do PASSO 1 não terminou" +
+               (verdict->toolOutput.empty() ? std::string(".")
+                                            : "; o gfix disse: " + verdict->toolOutput) +
+               "\n";
+    if (!verdict->damage.empty())
+        text += "A análise do PASSO 1 encontrou: " + damageList(verdict->damage) + ".\n";
+    else if (verdict->finished)
+        text += "A análise do PASSO 1 não encontrou danos.\n";
+    return text;
+}
+
+} // namespace
+
 bool repairHadCost(const RepairFacts& facts) {
-    const bool fewer = std::any_of(facts.tables.begin(), facts.tables.end(),
-                                   [](const TableRows& t) { return t.restored < t.original; });
-    return !facts.damage.empty() || facts.backupSalvage || facts.restoreSalvage || fewer ||
+    const bool lacking =
+        std::any_of(facts.tables.begin(), facts.tables.end(), [](const TableRows& t) {
+            return t.restored < t.original || t.unreadable > 0 || t.incompleteBlobs > 0;
+        });
+    return (facts.verdict && !facts.verdict->foundNoDamage()) || facts.backupSalvage ||
+           facts.restoreSalvage || facts.accountingFailure || lacking ||
            !facts.metadataLacking.empty() || !facts.uncountedTables.empty();
 }
 
 std::string repairReportText(const RepairFacts& facts) {
     std::string text = "Relatório do reparo de \"" + facts.database + "\"\n\n";
-    text += facts.damage.empty()
-                ? "A análise do PASSO 1 não encontrou danos.\n"
-                : "A análise do PASSO 1 encontrou: " + damageList(facts.damage) + ".\n";
+    text += verdictText(facts.verdict);
     if (facts.backupSalvage)
         text += "O gbak não conseguiu terminar o backup do PASSO 3: as linhas foram lidas tabela "
                 "por tabela, das próprias páginas da base, e copiadas para uma base nova.\n";
@@ -41,52 +63,68 @@ std::string repairReportText(const RepairFacts& facts) {
         text += "O gbak não conseguiu restaurar a base inteira no PASSO 4: ela foi restaurada de "
                 "novo, e as linhas que a estrutura da base recusou foram guardadas à parte.\n";
 
-    std::uint64_t lostTotal = 0;
-    std::uint64_t asideTotal = 0;
-    text += "\nPor tabela (linhas na original, na base restaurada, guardadas à parte, perdidas):"
-            "\n";
-    for (const TableRows& table : facts.tables) {
-        const std::uint64_t lost =
-            table.missingRows() ? table.original - table.restored - table.keptAside : 0;
-        lostTotal += lost;
-        asideTotal += table.keptAside;
-        text += "  " + table.table + ": " + std::to_string(table.original) + ", " +
-                std::to_string(table.restored) + ", " + std::to_string(table.keptAside) + ", " +
-                std::to_string(lost) + "\n";
-    }
-    text += "\n";
-    if (asideTotal > 0) {
-        std::string where;
-        for (const auto* report : {&facts.restoreSalvage, &facts.backupSalvage}) {
-            if (*report && !(*report)->setAsideFile.empty() && where.empty())
-                where = (*report)->setAsideFile;
+    const std::string aside = keptAsideFile(facts);
+    const std::string asideWhere = aside.empty() ? std::string() : ", em \"" + aside + "\"";
+    if (facts.accountingFailure) {
+        text += "\nNão foi possível conferir as linhas da base restaurada com as páginas da "
+                "original: " +
+                *facts.accountingFailure +
+                ". Nada foi suposto: a original foi guardada, e o que se perdeu não pôde ser "
+                "contado.\n";
+    } else {
+        text += "\nPor tabela (linhas nas páginas da original; encontradas, exatamente iguais, na "
+                "base restaurada; guardadas à parte; não encontradas):\n";
+        for (const TableRows& table : facts.tables) {
+            text += "  " + table.table + ": " + std::to_string(table.original) + ", " +
+                    std::to_string(table.restored) + ", " + std::to_string(table.keptAside) + ", " +
+                    std::to_string(table.notFound());
+            if (table.unreadable > 0)
+                text += "; e " + std::to_string(table.unreadable) + " registros ilegíveis";
+            text += "\n";
         }
-        text += rows(asideTotal) +
-                " não entraram nas tabelas porque a base as recusa (por exemplo, itens cujo "
-                "pedido se perdeu, ou valores repetidos onde a base exige um só); estão guardadas, "
-                "inteiras, com o motivo de cada uma" +
-                (where.empty() ? std::string(".") : ", em \"" + where + "\".") + "\n";
+        text += "\n";
+        const std::uint64_t keptAside = total(facts.tables, &TableRows::keptAside);
+        const std::uint64_t notFound = std::accumulate(
+            facts.tables.begin(), facts.tables.end(), std::uint64_t(0),
+            [](std::uint64_t sum, const TableRows& table) { return sum + table.notFound(); });
+        const std::uint64_t unreadable = total(facts.tables, &TableRows::unreadable);
+        if (keptAside > 0)
+            text += rows(keptAside) +
+                    " não entraram nas tabelas porque a base as recusa (por exemplo, itens cujo "
+                    "pedido se perdeu, ou valores repetidos onde a base exige um só), ou porque "
+                    "foram gravadas por transações que não se confirmaram; estão guardadas, "
+                    "inteiras, com o motivo de cada uma" +
+                    asideWhere + ".\n";
+        if (notFound == 0 && unreadable == 0 && facts.uncountedTables.empty())
+            text += "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n";
+        if (notFound > 0)
+            text += rows(notFound) +
+                    " que as páginas da original ainda guardavam não estão, exatamente iguais, "
+                    "nem na base restaurada nem entre as guardadas à parte.\n";
+        if (unreadable > 0)
+            text += std::to_string(unreadable) +
+                    " registros das páginas da original não puderam ser lidos.\n";
+        const std::uint64_t uncommitted = total(facts.tables, &TableRows::uncommitted);
+        if (uncommitted > 0)
+            text += rows(uncommitted) +
+                    " das páginas da original foram gravadas por transações que o inventário de "
+                    "transações dá como não confirmadas (desfeitas ou interrompidas). Se o "
+                    "inventário foi o que se danificou, elas podem ser dados confirmados: "
+                    "confira-as entre as linhas guardadas à parte" +
+                    asideWhere + " e leve de volta às tabelas as que valerem.\n";
+        const std::uint64_t incomplete = total(facts.tables, &TableRows::incompleteBlobs);
+        if (incomplete > 0)
+            text += std::to_string(incomplete) +
+                    (incomplete == 1 ? " texto ou imagem (blob) da original tinha partes perdidas"
+                                     : " textos ou imagens (blobs) da original tinham partes "
+                                       "perdidas") +
+                    " com o dano; o que restou deles está na base restaurada ou entre as linhas "
+                    "guardadas à parte.\n";
     }
-    text += lostTotal == 0
-                ? "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n"
-                : rows(lostTotal) +
-                      " que as páginas da original ainda guardavam não puderam ser recuperadas.\n";
     std::uint64_t assumed = 0;
-    std::uint64_t uncommitted = 0;
     if (facts.backupSalvage)
-        for (const SalvagedTable& table : facts.backupSalvage->tables) {
+        for (const SalvagedTable& table : facts.backupSalvage->tables)
             assumed += table.assumedCommitted;
-            uncommitted += table.uncommittedAside;
-        }
-    if (uncommitted > 0)
-        text += rows(uncommitted) +
-                " gravadas por transações que o inventário de transações dá como não confirmadas "
-                "(desfeitas ou interrompidas) não entraram nas tabelas e estão guardadas à parte" +
-                (facts.backupSalvage->setAsideFile.empty()
-                     ? std::string()
-                     : ", em \"" + facts.backupSalvage->setAsideFile + "\"") +
-                ". Se o inventário foi o que se danificou, elas podem ser dados confirmados: "
-                "confira-as.\n";
     if (assumed > 0)
         text += "O inventário de transações estava danificado: em " + rows(assumed) +
                 ", a versão mais nova foi tomada como confirmada. Confira nelas alterações que "
@@ -110,7 +148,7 @@ std::string repairReportText(const RepairFacts& facts) {
     if (!facts.metadataLacking.empty())
         text += "Faltam na base restaurada (quantos há nela de quantos há na original): " +
                 metadataShortfallText(facts.metadataLacking) + ".\n";
-    if (!facts.damage.empty())
+    if (facts.verdict && !facts.verdict->damage.empty())
         text += "O que estava nas partes danificadas da base não pode ser lido por nenhum meio.\n";
     return text;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "AnalysisVerdict.h"
 #include "Damage.h"
 #include "MetadataCheck.h"
-#include "RowCountCheck.h"
+#include "RowAccounting.h"
 #include "SalvageReport.h"
 
 #include <cstdint>
@@ -15,17 +16,15 @@
 // Passo 3 and Passo 4 where gbak could not finish, and each table's rows before and after.
 struct RepairFacts {
     std::string database;
-    std::vector<DamageCount> damage;
+    std::optional<AnalysisVerdict> verdict; // none when Passo 1 did not run in this session
     std::optional<SalvageReport> backupSalvage;
     std::optional<SalvageReport> restoreSalvage;
-    std::vector<TableRows> tables;                  // on the original's pages, restored, kept aside
+    // Why the rows could not be accounted for, when they could not; then `tables` is empty.
+    std::optional<std::string> accountingFailure;
+    std::vector<TableRows> tables;                  // on the original's pages, and where found
     std::vector<MetadataShortfall> metadataLacking; // indices, triggers... the restore lacks
     std::vector<std::string> uncountedTables;       // of the original: no name or format found
 };
-
-// The rows the second chances kept aside, by table.
-std::map<std::string, std::uint64_t> rowsKeptAside(const std::optional<SalvageReport>& backup,
-                                                   const std::optional<SalvageReport>& restore);
 
 // Whether there is anything to tell beyond "it all came back".
 bool repairHadCost(const RepairFacts& facts);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AnalysisVerdict.h"
 #include "ConsoleLauncher.h"
 #include "DatabaseHeader.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,9 +18,8 @@ struct RepairState {
     // is aside, and nothing may forget where.
     bool movedAside = false;
     int restorePageSize = defaultRestorePageSize; // from the database's header at Passo 3
-    // The database Passo 1's analysis found sound, and Passo 2 mended without an error: only
-    // its backup is taken as gbak makes it, without counting its rows against the pages.
-    std::string foundSound;
+    // What Passo 1's analysis found, once its console ended.
+    std::optional<AnalysisVerdict> verdict;
     // The byte-exact copies kept before repairs the operator began without a backup: the path of
     // the database, and its copy's. The program never removes nor replaces them.
     std::vector<std::pair<std::string, std::string>> keptCopies;

@@ -12,6 +12,8 @@ inline const std::string backup = "Backup.gbk";
 inline const std::string log = "ARQUIVO.LOG";
 // What gfix's validation of Passo 1 said, for the program to tell in Portuguese.
 inline const std::string analysis = "ANALISE.LOG";
+// What gfix said of the transactions in limbo at the start of Passo 1.
+inline const std::string limbo = "LIMBO.LOG";
 inline const std::string& script = console_contract::scriptName;
 // What the second chance of Passo 3 and of Passo 4 brought back, table by table, when gbak
 // could not finish.
@@ -19,12 +21,16 @@ inline const std::string backupSalvageReport = "RESGATE3.TXT";
 inline const std::string restoreSalvageReport = "RESGATE4.TXT";
 // What a script writes at the end of its success path, and only there.
 inline const std::string successMark = "comand.ok";
+// What Passo 3's and Passo 4's scripts write after each tool that may write the database.
+inline const std::string toolsEndMark = "comand.fim";
 
-inline const std::array<std::string, 7> all = {backup,
+inline const std::array<std::string, 9> all = {backup,
                                                log,
                                                analysis,
+                                               limbo,
                                                console_contract::scriptName,
                                                successMark,
+                                               toolsEndMark,
                                                backupSalvageReport,
                                                restoreSalvageReport};
 

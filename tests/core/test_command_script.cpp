@@ -27,6 +27,7 @@ const std::string successBlock = "Echo ok>comand.ok\r\n"
                                  "Echo Concluido com sucesso.\r\n"
                                  "Echo.\r\n";
 const std::string check = "if errorlevel 1 goto falha\r\nif not errorlevel 0 goto falha\r\n";
+const std::string toolsEnd = "Echo ok>comand.fim\r\n";
 const std::string cred = " -user root -password \"%ToolPassword%\" ";
 
 } // namespace
@@ -37,11 +38,15 @@ TEST_CASE("the script of each step, byte for byte") {
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 1\"\r\n"
         "gfix.exe -L" +
-            cred + db + "\r\n" + check + "gfix.exe -commit all" + cred + db + "\r\n" + check +
+            cred + db + " > LIMBO.LOG 2>&1\r\n" +
+            "if errorlevel 1 goto falha_saida1\r\nif not errorlevel 0 goto falha_saida1\r\n" +
+            "type LIMBO.LOG\r\n" + "gfix.exe -commit all" + cred + db + "\r\n" + check +
             "gfix.exe -V -full" + cred + db + " > ANALISE.LOG 2>&1\r\n" +
-            "if errorlevel 1 goto falha_saida\r\nif not errorlevel 0 goto falha_saida\r\n" +
+            "if errorlevel 1 goto falha_saida3\r\nif not errorlevel 0 goto falha_saida3\r\n" +
             "type ANALISE.LOG\r\n" + successBlock + "Echo Execute \"PASSO 2\"\r\npause\r\n" +
-            failureBlock(1, "", ":falha_saida\r\ntype ANALISE.LOG\r\n"),
+            failureBlock(1, "",
+                         ":falha_saida1\r\ntype LIMBO.LOG\r\ngoto falha\r\n"
+                         ":falha_saida3\r\ntype ANALISE.LOG\r\ngoto falha\r\n"),
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 2\"\r\n"
         "gfix.exe -mend -I" +
@@ -53,14 +58,15 @@ TEST_CASE("the script of each step, byte for byte") {
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 3\"\r\n"
         "gbak.exe -G -V -Y ARQUIVO.LOG -B" +
-            cred + db + " Backup.gbk\r\n" + check + successBlock +
+            cred + db + " Backup.gbk\r\n" + check + toolsEnd + successBlock +
             "Echo Execute \"PASSO 4\"\r\npause\r\n" +
             failureBlock(3, "type ARQUIVO.LOG\r\nEcho.\r\n"),
         "@Echo off\r\n"
         "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
         "gbak.exe -R -V -P 4096" +
-            cred + "Backup.gbk " + db + "\r\n" + check + "gfix.exe -L" + cred + db + "\r\n" +
-            check + successBlock + "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4),
+            cred + "Backup.gbk " + db + "\r\n" + check + toolsEnd + "gfix.exe -L" + cred + db +
+            "\r\n" + check + toolsEnd + successBlock + "Echo Execute \"PASSO 5\"\r\npause\r\n" +
+            failureBlock(4),
     };
     for (int step = 1; step <= 4; ++step) {
         CAPTURE(step);
@@ -69,10 +75,10 @@ TEST_CASE("the script of each step, byte for byte") {
 }
 
 TEST_CASE("line counts") {
-    CHECK(commandScriptLines(1, "root", "x").size() == 27);
+    CHECK(commandScriptLines(1, "root", "x").size() == 32);
     CHECK(commandScriptLines(2, "root", "x").size() == 19);
-    CHECK(commandScriptLines(3, "root", "x").size() == 20);
-    CHECK(commandScriptLines(4, "root", "x").size() == 21);
+    CHECK(commandScriptLines(3, "root", "x").size() == 21);
+    CHECK(commandScriptLines(4, "root", "x").size() == 23);
 }
 
 TEST_CASE("the restore's page size and the success token are all that vary") {
@@ -82,10 +88,12 @@ TEST_CASE("the restore's page size and the success token are all that vary") {
     std::vector<std::string> lines = commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details);
     CHECK(lines.at(2) ==
           "gbak.exe -R -V -P 16384" + cred + "Backup.gbk \"/dados/EMPRESA.GDB\"\r\n");
-    CHECK(lines.at(8) == "Echo passo4-0123abcd-ok>comand.ok\r\n");
+    CHECK(lines.at(5) == "Echo passo4-0123abcd-ok>comand.fim\r\n");
+    CHECK(lines.at(9) == "Echo passo4-0123abcd-ok>comand.fim\r\n");
+    CHECK(lines.at(10) == "Echo passo4-0123abcd-ok>comand.ok\r\n");
     const std::vector<std::string> plain = commandScriptLines(4, "root", "/dados/EMPRESA.GDB");
-    lines.at(2) = plain.at(2);
-    lines.at(8) = plain.at(8);
+    for (const std::size_t varying : {2, 5, 9, 10})
+        lines.at(varying) = plain.at(varying);
     CHECK(lines == plain);
 }
 
@@ -112,31 +120,14 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
         "pode ser lido...\r\n";
     const std::string salvage3 =
         "\"/p/x.exe\" /resgate backup -user root -relatorio RESGATE3.TXT " + db +
-        " Backup.gbk\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + successBlock +
-        "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3);
-    const std::string expected3 = gbak3 + toSalvage + gbakStopped3 + salvage3;
-    CHECK(joined(commandScriptLines(3, "root", "/dados/EMPRESA.GDB", details)) == expected3);
-    const std::string expected4 =
-        "@Echo off\r\n"
-        "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
-        "\"/p/acompanhar\" --lidos Backup.gbk -- gbak.exe -R -V -P 4096" +
-        cred + "Backup.gbk " + db + "\r\n" + toSalvage +
-        "Echo.\r\n"
-        "Echo O gbak nao conseguiu restaurar a base inteira. Restaurando de novo: as linhas que "
-        "a base recusar ficam guardadas a parte...\r\n"
-        "\"/p/x.exe\" /resgate restaurar -user root -pagesize 4096 -afasta-existente -relatorio "
-        "RESGATE4.TXT Backup.gbk " +
-        db + "\r\n" + salvageCheck + ":depois_da_segunda_chance\r\n" + "gfix.exe -L" + cred + db +
-        "\r\n" + check + successBlock + "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4);
-    CHECK(joined(commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details)) == expected4);
+        " Backup.gbk\r\n" + salvageCheck + toolsEnd + ":depois_da_segunda_chance\r\n" +
+        successBlock + "Echo Execute \"PASSO 4\"\r\npause\r\n" + failureBlock(3);
     // A backup gbak calls complete is counted against the pages; one lacking rows goes, after
     // gbak's file, to the salvage, as a failed one does.
-    details.checkBackupRows = true;
-    const std::string checked3 =
+    const std::string expected3 =
         gbak3 +
-        "if errorlevel 1 goto segunda_chance\r\nif not errorlevel 0 goto segunda_chance\r\n"
-        "\"/p/x.exe\" /resgate conferir " +
-        db +
+        "if errorlevel 1 goto segunda_chance\r\nif not errorlevel 0 goto segunda_chance\r\n" +
+        toolsEnd + "\"/p/x.exe\" /resgate conferir " + db +
         " ARQUIVO.LOG\r\n"
         "if errorlevel 1 goto trabalho_incompleto\r\n"
         "if not errorlevel 0 goto trabalho_incompleto\r\n"
@@ -146,7 +137,21 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
         "Echo O backup do gbak deixou de fora linhas que as paginas do banco ainda tem. "
         "Copiando, tabela por tabela, o que ainda pode ser lido...\r\n:resgate\r\n" +
         salvage3;
-    CHECK(joined(commandScriptLines(3, "root", "/dados/EMPRESA.GDB", details)) == checked3);
+    CHECK(joined(commandScriptLines(3, "root", "/dados/EMPRESA.GDB", details)) == expected3);
+    const std::string expected4 =
+        "@Echo off\r\n"
+        "Echo Aguarde... Executanto \"PASSO 4\"\r\n"
+        "\"/p/acompanhar\" --lidos Backup.gbk -- gbak.exe -R -V -P 4096" +
+        cred + "Backup.gbk " + db + "\r\n" + toSalvage.substr(0, toSalvage.find("goto depois")) +
+        toolsEnd + toSalvage.substr(toSalvage.find("goto depois")) +
+        "Echo.\r\n"
+        "Echo O gbak nao conseguiu restaurar a base inteira. Restaurando de novo: as linhas que "
+        "a base recusar ficam guardadas a parte...\r\n"
+        "\"/p/x.exe\" /resgate restaurar -user root -pagesize 4096 -afasta-existente -relatorio "
+        "RESGATE4.TXT Backup.gbk " +
+        db + "\r\n" + salvageCheck + toolsEnd + ":depois_da_segunda_chance\r\n" + "gfix.exe -L" +
+        cred + db + "\r\n" + check + toolsEnd + successBlock +
+        "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4);
     CHECK(joined(commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details)) == expected4);
     // The other steps have nothing for them.
     for (int step : {1, 2})

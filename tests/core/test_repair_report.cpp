@@ -31,8 +31,9 @@ TEST_CASE("the salvage program's report, line by line") {
 TEST_CASE("what the repair cost, table by table") {
     RepairFacts facts;
     facts.database = "/d/EMPRESA.GDB";
-    facts.tables = {{"ITEMS", 100, 90, 10}, {"ORDERS", 50, 50}};
-    CHECK(repairHadCost(facts)); // fewer rows, even with nothing else to tell
+    facts.verdict = AnalysisVerdict{true, "", {}, 0};
+    facts.tables = {{"ITEMS", 100, 90, 10, 7}, {"ORDERS", 50, 50}};
+    CHECK(repairHadCost(facts)); // rows only found aside, even with nothing else to tell
     facts.restoreSalvage =
         SalvageReport{{{"ITEMS", 100, 90, 6, "pai perdido"}}, "/d/sep.fdb", "x", {}};
     facts.backupSalvage = SalvageReport{{{"ITEMS", 100, 96, 4, "", 96, 7}},
@@ -40,12 +41,12 @@ TEST_CASE("what the repair cost, table by table") {
                                         "x",
                                         {{"GEN_A", "90", "ITEMS.ID"}, {"GEN_B", "0", ""}}};
     const std::string text = repairReportText(facts);
+    CHECK(text.find("A análise do PASSO 1 não encontrou danos.") != std::string::npos);
     CHECK(text.find("gerador GEN_A se perdeu com a página onde estava; foi posto em 90, o maior "
                     "valor que há em ITEMS.ID") != std::string::npos);
     CHECK(text.find("nenhuma coluna conhecida o usa, e ele ficou em 0") != std::string::npos);
-    CHECK(text.find("7 linhas gravadas por transações que o inventário de transações dá como não "
-                    "confirmadas (desfeitas ou interrompidas) não entraram nas tabelas e estão "
-                    "guardadas à parte, em \"/d/b-sep.fdb\"") != std::string::npos);
+    CHECK(text.find("7 linhas das páginas da original foram gravadas por transações que o "
+                    "inventário de transações dá como não confirmadas") != std::string::npos);
     CHECK(text.find("estava danificado: em 96 linhas, a versão mais nova foi tomada como "
                     "confirmada") != std::string::npos);
     CHECK(text.find("  ITEMS: 100, 90, 10, 0\n") != std::string::npos);
@@ -53,9 +54,9 @@ TEST_CASE("what the repair cost, table by table") {
     CHECK(text.find("10 linhas não entraram") != std::string::npos);
     CHECK(text.find("\"/d/sep.fdb\"") != std::string::npos);
     CHECK(text.find("Nenhuma das linhas") != std::string::npos);
-    CHECK(rowsKeptAside(facts.backupSalvage, facts.restoreSalvage).at("ITEMS") == 10);
 
     RepairFacts clean;
+    clean.verdict = AnalysisVerdict{true, "", {}, 0};
     clean.tables = {{"ORDERS", 50, 50}};
     CHECK(!repairHadCost(clean));
     RepairFacts unnamed = clean;
@@ -63,8 +64,34 @@ TEST_CASE("what the repair cost, table by table") {
     CHECK(repairHadCost(unnamed)); // a table that could not be counted is named, not passed over
     CHECK(repairReportText(unnamed).find("se perdeu com o dano: tabela de número 140, PEDIDOS. "
                                          "Nada foi suposto") != std::string::npos);
-    clean.tables = {{"ORDERS", 50, 45}};
-    CHECK(repairReportText(clean).find("5 linhas que as páginas") != std::string::npos);
+    CHECK(repairReportText(unnamed).find("Nenhuma das linhas") == std::string::npos);
+    RepairFacts fewer = clean;
+    fewer.tables = {{"ORDERS", 50, 45, 0, 0, 2}};
+    CHECK(repairReportText(fewer).find("5 linhas que as páginas") != std::string::npos);
+    CHECK(repairReportText(fewer).find("2 registros das páginas da original não puderam ser "
+                                       "lidos") != std::string::npos);
+    CHECK(repairReportText(fewer).find("Nenhuma das linhas") == std::string::npos);
+}
+
+// What the report says of Passo 1 and of a count that could not be made is what was so: neither
+// passes for "nothing lost" or "no damage".
+TEST_CASE("the report says what could not be known") {
+    RepairFacts failed;
+    failed.verdict = AnalysisVerdict{false, "database file appears corrupt ()", {}, 0};
+    failed.accountingFailure = "\"/d/Temp.gdb\" não pôde ser lido (short read)";
+    CHECK(repairHadCost(failed));
+    const std::string text = repairReportText(failed);
+    CHECK(text.find("não terminou; o gfix disse: database file appears corrupt") !=
+          std::string::npos);
+    CHECK(text.find("não encontrou danos") == std::string::npos);
+    CHECK(text.find("Não foi possível conferir as linhas") != std::string::npos);
+    CHECK(text.find("Nenhuma das linhas") == std::string::npos);
+
+    RepairFacts limbo;
+    limbo.verdict = AnalysisVerdict{true, "", {{DamageKind::LimboTransactions, 2}}, 0};
+    CHECK(repairHadCost(limbo));
+    CHECK(repairReportText(limbo).find("encontrou: 2 transações em limbo") != std::string::npos);
+    CHECK(repairReportText(RepairFacts{}).find("não foi feita") != std::string::npos);
 }
 
 TEST_CASE("the metadata the restore lacks, kind by kind") {
@@ -85,6 +112,7 @@ TEST_CASE("the metadata the restore lacks, kind by kind") {
     CHECK(compareMetadata(original, original).empty());
 
     RepairFacts facts;
+    facts.verdict = AnalysisVerdict{true, "", {}, 0};
     facts.tables = {{"ORDERS", 50, 50}};
     CHECK(!repairHadCost(facts));
     facts.metadataLacking = lacking;

@@ -58,3 +58,26 @@ TEST_CASE("the damage in the operator's words") {
             {{DamageKind::DataPages, 3}, {DamageKind::Records, 2}, {DamageKind::IndexPages, 1}}) ==
         "3 páginas de dados, 2 registros e 1 página de índice");
 }
+
+#include "AnalysisVerdict.h"
+
+// A validation that did not end is no verdict of a sound database, and gfix -L's transactions
+// in limbo are damage.
+TEST_CASE("what Passo 1 found, from what its tools wrote") {
+    const std::string limbo = "Transaction 9 is in limbo.\nTransaction 11 is in limbo.\n";
+    AnalysisVerdict verdict = analysisVerdict(true, limbo, std::string());
+    CHECK(verdict.finished);
+    CHECK(verdict.damage == std::vector<DamageCount>{{DamageKind::LimboTransactions, 2}});
+    CHECK(!verdict.foundNoDamage());
+    CHECK(damageList(verdict.damage) == "2 transações em limbo (nem confirmadas nem desfeitas)");
+
+    verdict = analysisVerdict(false, std::string(),
+                              "database file appears corrupt ()\n-bad checksum\n\n");
+    CHECK(!verdict.finished);
+    CHECK(!verdict.foundNoDamage());
+    CHECK(verdict.toolOutput == "database file appears corrupt ()\n-bad checksum");
+
+    // The console reached its end but the validation's log could not be read.
+    CHECK(!analysisVerdict(true, std::string(), std::nullopt).finished);
+    CHECK(analysisVerdict(true, std::string(), std::string()).foundNoDamage());
+}

@@ -182,14 +182,13 @@ private slots:
         const QByteArray login = QByteArray("-user\0root\0-password\0", 21) + password.toUtf8() +
                                  '\0' + database.toUtf8() + '\0' + '\n';
         // The login asked first, with the password in ISC_PASSWORD, not on its command line.
-        const QByteArray expected = QByteArray("-L\0", 3) + database.toUtf8() + '\0' + '\n' +
-                                    QByteArray("-L\0", 3) + login +
-                                    QByteArray("-commit\0all\0", 12) + login +
-                                    QByteArray("-V\0-full\0", 9) + login;
+        const QByteArray expected =
+            QByteArray("-L\0", 3) + database.toUtf8() + '\0' + '\n' + QByteArray("-L\0", 3) +
+            login + QByteArray("-commit\0all\0", 12) + login + QByteArray("-V\0-full\0", 9) + login;
         QCOMPARE(QByteArray::fromStdString(folder.read("gfix.args")), expected);
         QStringList files = QDir(qt(folder.path())).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, QStringList({"ANALISE.LOG", "CorrigexBase.lock", "EMPRESA.GDB",
+        QCOMPARE(files, QStringList({"ANALISE.LOG", "CorrigexBase.lock", "EMPRESA.GDB", "LIMBO.LOG",
                                      qt(console_contract::scriptName), "comand.ok", "gfix.args",
                                      "gfix.exe"}));
         QVERIFY(!QByteArray::fromStdString(folder.read(console_contract::scriptName))

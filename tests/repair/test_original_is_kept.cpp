@@ -172,7 +172,7 @@ private slots:
         RepairRig rig;
         rig.useStandInTools();
         rig.folder.write("restore.mode", "complete");
-        rig.folder.write("EMPRESA.GDB", "the original");
+        rig.folder.write("EMPRESA.GDB", testsupport::standInOriginalDatabase);
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
         QCOMPARE(::chown(database.c_str(), 65534, 65534), 0);
         QCOMPARE(::chmod(database.c_str(), 0640), 0);
@@ -201,7 +201,7 @@ private slots:
                 rig.window.told,
                 Texts({messages::cannotKeepOwnerAndPermissions(messages::reasons::permissionDenied),
                        messages::originalPreservedAt(temp), messages::stepsDone}));
-            QCOMPARE(rig.folder.read("Temp.gdb"), std::string("the original"));
+            QCOMPARE(rig.folder.read("Temp.gdb"), testsupport::standInOriginalDatabase);
         }
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), testsupport::standInRestoredDatabase);
     }

@@ -25,7 +25,7 @@ using testsupport::digest;
 
 namespace {
 
-const std::string original = "the original database, byte for byte";
+const std::string original = testsupport::standInOriginalDatabase;
 
 } // namespace
 
@@ -154,9 +154,10 @@ private slots:
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), testsupport::standInRestoredDatabase);
     }
 
-    // Only the file the restore made counts: one copied over it, or a link put in its place
-    // (which, followed by Passo 5 as root, would give its target the original's owner and mode),
-    // goes aside and the original comes back.
+    // Only the file the restore made counts, as the restore left it. A link put in its place
+    // (which, followed by Passo 5 as root, would give its target the original's owner and mode)
+    // goes aside and the original comes back; what was written over the restored file is told,
+    // and both files stay.
     void passo5KeepsOnlyTheFileTheRestoreMade_data() {
         QTest::addColumn<bool>("link");
         QTest::newRow("a copy put at the path") << false;
@@ -181,11 +182,23 @@ private slots:
         rig.repair.runStep(5);
 
         const std::string aside = database + ".restauracao-falhou";
-        QCOMPARE(rig.window.told,
-                 Texts({messages::lastOperationFailed, messages::originalPutBack(database, aside),
-                        messages::stepsDone}));
-        QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
-        QCOMPARE(fs::is_symlink(aside), link);
+        if (link) {
+            QCOMPARE(rig.window.told,
+                     Texts({messages::restoredReplacedByAnotherProgram(database),
+                            messages::lastOperationFailed,
+                            messages::originalPutBack(database, aside), messages::stepsDone}));
+            QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
+            QVERIFY(fs::is_symlink(aside));
+        } else {
+            QCOMPARE(rig.window.told.size(), std::size_t(4)); // the report third
+            QCOMPARE(Texts(rig.window.told.begin(), rig.window.told.begin() + 2),
+                     Texts({messages::restoredChangedByAnotherProgram(database),
+                            messages::originalKeptAt(database + ".original")}));
+            QCOMPARE(rig.window.told.back(), messages::stepsDone);
+            QCOMPARE(rig.folder.read("EMPRESA.GDB"), testsupport::standInRestoredDatabase);
+            QCOMPARE(rig.folder.read("EMPRESA.GDB.original"), original);
+            QVERIFY(!fs::exists(aside));
+        }
         struct stat st {};
         QVERIFY(::stat(rootOnly.c_str(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, 0600u);
@@ -303,7 +316,7 @@ private slots:
 
         const std::string temp = rig.folder.filePath("Temp.gdb");
         const std::string shortfall =
-            messages::restoredHasFewerRows("ORDERS: 100 de " + std::to_string(*orders), temp);
+            messages::restoredLacksRows("ORDERS: 100 de " + std::to_string(*orders), temp);
         QCOMPARE(rig.window.asked, Texts{messages::keepRestoredAnyway});
         if (keepRestored) {
             // What is missing is told again, and kept, in the report.

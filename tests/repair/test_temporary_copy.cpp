@@ -13,7 +13,7 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-const std::string original = "the original database, byte for byte";
+const std::string original = testsupport::standInOriginalDatabase;
 
 } // namespace
 

@@ -129,8 +129,11 @@ private slots:
         const QString shown = QString::fromUtf8(readTranscript());
         QVERIFY2(shown.contains(notRecognized("gfix.exe")), qPrintable(shown));
         QVERIFY2(shown.contains(notRecognized("gbak.exe")), qPrintable(shown));
-        // A failed mend does not end the repair; a failed backup does.
-        QCOMPARE(rig.window.told, (Texts{messages::mendFailedGoOn, messages::backupNotCompleted}));
+        // An analysis that did not run says so; a failed mend does not end the repair; a failed
+        // backup does.
+        QCOMPARE(rig.window.told,
+                 (Texts{messages::analysisNotFinished(std::string(), std::string()),
+                        messages::mendFailedGoOn, messages::backupNotCompleted}));
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), original);
         QVERIFY(!rig.folder.exists("Temp.gdb"));
     }

@@ -28,7 +28,9 @@ public:
         asked.push_back(text);
         // Thrown through the step into the test, which fails on it.
         if (answers.empty())
-            throw std::logic_error("a question no answer was prepared for: " + text);
+            throw std::logic_error(
+                "a question no answer was prepared for: " + text +
+                (told.empty() ? std::string() : " (told last: " + told.back() + ")"));
         const bool answer = answers.front();
         answers.pop_front();
         return answer;

@@ -4,11 +4,16 @@
 
 namespace testsupport {
 
-// What the stand-in restore leaves at the path on success: the header page of a database of
-// two 1 KB pages (page type 1, page size 1024, Firebird's structure 12), marked "restored".
-inline const std::string standInRestoredDatabase = std::string("\x01", 1) + std::string(15, '\0') +
-                                                   std::string("\x00\x04\x0c\x80", 4) + "restored" +
-                                                   std::string(2020, '\0');
+// A database of two 1 KB pages that holds no table: a header page (page type 1, page size 1024,
+// Firebird's structure 12) with a label of eight letters where the header keeps its first
+// numbers, to tell one from another. The repair reads it through.
+// The stand-in restore leaves the one labelled "restored" at the path on success.
+inline std::string standInDatabase(const std::string& label) {
+    return std::string("\x01", 1) + std::string(15, '\0') + std::string("\x00\x04\x0c\x80", 4) +
+           label + std::string(2028 - label.size(), '\0');
+}
+inline const std::string standInRestoredDatabase = standInDatabase("restored");
+inline const std::string standInOriginalDatabase = standInDatabase("original");
 
 // A gbak.exe for the working folder where a test chooses the outcome: a backup writes
 // Backup.gbk and ARQUIVO.LOG and exits with the number in "backup.exit" (0 without it); a
