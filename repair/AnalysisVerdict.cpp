@@ -30,10 +30,27 @@ std::string shortened(const std::string& output) {
     return text.size() > longest ? text.substr(0, longest) + "..." : text;
 }
 
+// The last column of the "tabela" lines of the salvage program's inventario.
+std::uint64_t uncommittedRows(const std::string& report) {
+    std::uint64_t count = 0;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("tabela\t", 0) != 0)
+            continue;
+        const std::size_t last = line.find_last_of('\t');
+        const std::string number = line.substr(last + 1);
+        if (!number.empty() && number.size() < 19 &&
+            number.find_first_not_of("0123456789") == std::string::npos)
+            count += std::stoull(number);
+    }
+    return count;
+}
+
 } // namespace
 
 AnalysisVerdict analysisVerdict(bool finished, const std::optional<std::string>& listed,
-                                const std::optional<std::string>& validation) {
+                                const std::optional<std::string>& validation,
+                                const std::optional<std::string>& onPages) {
     AnalysisVerdict verdict;
     verdict.finished = finished && validation.has_value();
     if (validation) {
@@ -49,5 +66,8 @@ AnalysisVerdict analysisVerdict(bool finished, const std::optional<std::string>&
         if (!verdict.finished && verdict.toolOutput.empty())
             verdict.toolOutput = shortened(*listed);
     }
+    if (onPages)
+        if (const std::uint64_t rows = uncommittedRows(*onPages))
+            verdict.damage.push_back({DamageKind::UncommittedRows, rows});
     return verdict;
 }

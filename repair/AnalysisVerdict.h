@@ -18,7 +18,9 @@ struct AnalysisVerdict {
 };
 
 // The verdict from what Passo 1's tools wrote: `listed`, gfix -L's output (the transactions in
-// limbo), and `validation`, gfix -V's; `finished` when its console reached its success mark.
-// A log that could not be read counts as a validation that did not finish.
+// limbo), `validation`, gfix -V's, and `onPages`, the salvage program's count of the rows on
+// the pages no committed transaction wrote; `finished` when its console reached its success
+// mark. A validation log that could not be read counts as a validation that did not finish.
 AnalysisVerdict analysisVerdict(bool finished, const std::optional<std::string>& listed,
-                                const std::optional<std::string>& validation);
+                                const std::optional<std::string>& validation,
+                                const std::optional<std::string>& onPages = std::nullopt);

@@ -26,6 +26,9 @@ struct ScriptOfStep {
     // After every line that may write the database and succeeded, the run's token goes into
     // the mark of the tools' end: the database must not change after the last such mark.
     bool marksToolsEnd = false;
+    // After the last tool line, when the salvage program is there: a check of the database's
+    // pages whose outcome does not decide the step's.
+    std::string pagesCheckLine;
 };
 
 ScriptOfStep scriptOfStep(int step) {
@@ -44,7 +47,9 @@ ScriptOfStep scriptOfStep(int step) {
                 {},
                 {},
                 {},
-                {}};
+                {},
+                false,
+                "{salvage} inventario \"{database}\" " + working_files::transactionsOnPages};
     case 2:
         return {{"gfix.exe -mend -I " + credentials + " \"{database}\""},
                 "Echo Execute \"PASSO 3\" ou execute \"PASSO 1\" novamente",
@@ -53,6 +58,8 @@ ScriptOfStep scriptOfStep(int step) {
                 {},
                 {},
                 {},
+                {},
+                false,
                 {}};
     case 3:
         // gbak sends its errors to the log alone; the console shows them from there.
@@ -71,7 +78,8 @@ ScriptOfStep scriptOfStep(int step) {
                 {"del " + working_files::backup, "Echo.",
                  "Echo O backup do gbak deixou de fora linhas que as paginas do banco ainda tem. "
                  "Copiando, tabela por tabela, o que ainda pode ser lido..."},
-                true};
+                true,
+                {}};
     default:
         // gbak can end with 0 leaving no database behind; the tool that opens it cannot.
         return {{"gbak.exe -R -V -P {pageSize} " + credentials + " " + working_files::backup +
@@ -90,7 +98,8 @@ ScriptOfStep scriptOfStep(int step) {
                      " \"{database}\""},
                 {},
                 {},
-                true};
+                true,
+                {}};
     }
 }
 
@@ -183,6 +192,8 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
             lines.push_back(":depois_da_segunda_chance");
         }
     }
+    if (!script.pagesCheckLine.empty() && !details.helpers.salvage.empty())
+        lines.push_back(filled(script.pagesCheckLine));
     const std::vector<std::string> success = {"Echo " + details.successToken + ">" +
                                                   working_files::successMark,
                                               "Echo.",

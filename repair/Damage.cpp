@@ -26,6 +26,9 @@ Words wordsOf(DamageKind kind) {
     case DamageKind::LimboTransactions:
         return {"transação em limbo (nem confirmada nem desfeita)",
                 "transações em limbo (nem confirmadas nem desfeitas)"};
+    case DamageKind::UncommittedRows:
+        return {"linha gravada por transação que o inventário dá como não confirmada",
+                "linhas gravadas por transações que o inventário dá como não confirmadas"};
     case DamageKind::OtherPages:
         break;
     }

@@ -18,6 +18,9 @@ enum class DamageKind {
     // Transactions the inventory says are in limbo (between the two phases of a commit over two
     // databases): outside such a commit, the inventory itself may be damaged.
     LimboTransactions,
+    // Rows on the pages no version of which a committed transaction wrote, by the inventory:
+    // the rows of a rollback, or committed rows the damaged inventory hides.
+    UncommittedRows,
 };
 
 struct DamageCount {

@@ -211,11 +211,15 @@ void RepairProcedure::noteMarks(StepRun& run) {
 }
 
 // gfix's validation says in English, and only in its output, whether it found damage; gfix -L
-// names the transactions in limbo.
+// names the transactions in limbo; the salvage program counts the rows no committed
+// transaction wrote, which the inventory may hide when it is what was damaged.
 void RepairProcedure::tellVerdict(bool finished) {
-    const AnalysisVerdict verdict = analysisVerdict(
-        finished, platform::readStart(inWorkingFolder(working_files::limbo), 1 << 20),
-        platform::readStart(inWorkingFolder(working_files::analysis), 1 << 20));
+    const auto written = [this](const std::string& name) {
+        return platform::readStart(inWorkingFolder(name), 1 << 20);
+    };
+    const AnalysisVerdict verdict =
+        analysisVerdict(finished, written(working_files::limbo), written(working_files::analysis),
+                        written(working_files::transactionsOnPages));
     state_.verdict = verdict;
     if (!verdict.finished)
         window_.tell(messages::analysisNotFinished(verdict.toolOutput, damageList(verdict.damage)));
@@ -264,6 +268,7 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
     }
     platform::deleteFile(inWorkingFolder(working_files::analysis));
     platform::deleteFile(inWorkingFolder(working_files::limbo));
+    platform::deleteFile(inWorkingFolder(working_files::transactionsOnPages));
     // The login is asked last: an engine's attach writes into the database's header, and the
     // copy kept without a backup holds the bytes the operator named.
     return backupIsSafe(path) && loginAccepted(path);
@@ -566,13 +571,18 @@ std::vector<std::string> RepairProcedure::keptAsideFiles(const RepairFacts& fact
     std::vector<std::string> files;
     for (const auto* report : {&facts.restoreSalvage, &facts.backupSalvage})
         if (*report && !(*report)->setAsideFile.empty())
-            files.push_back(inWorkingFolder((*report)->setAsideFile));
+            files.push_back((*report)->setAsideFile);
     return files;
 }
 
+// The report names the file of rows kept aside as the salvage program was given it, which may
+// be a name in the working folder: the operator is told where it is.
 std::optional<SalvageReport> RepairProcedure::salvageReport(const std::string& name) const {
     const std::optional<std::string> text = platform::readStart(inWorkingFolder(name), 1 << 20);
-    return text ? parseSalvageReport(*text) : std::nullopt;
+    std::optional<SalvageReport> report = text ? parseSalvageReport(*text) : std::nullopt;
+    if (report && !report->setAsideFile.empty())
+        report->setAsideFile = inWorkingFolder(report->setAsideFile);
+    return report;
 }
 
 // What the repair cost, told and kept beside the database under a name of its own.

@@ -148,7 +148,13 @@ std::string repairReportText(const RepairFacts& facts) {
     if (!facts.metadataLacking.empty())
         text += "Faltam na base restaurada (quantos há nela de quantos há na original): " +
                 metadataShortfallText(facts.metadataLacking) + ".\n";
-    if (facts.verdict && !facts.verdict->damage.empty())
+    const bool partsDamaged =
+        facts.verdict && std::any_of(facts.verdict->damage.begin(), facts.verdict->damage.end(),
+                                     [](const DamageCount& damage) {
+                                         return damage.kind != DamageKind::LimboTransactions &&
+                                                damage.kind != DamageKind::UncommittedRows;
+                                     });
+    if (partsDamaged)
         text += "O que estava nas partes danificadas da base não pode ser lido por nenhum meio.\n";
     return text;
 }

@@ -14,6 +14,9 @@ inline const std::string log = "ARQUIVO.LOG";
 inline const std::string analysis = "ANALISE.LOG";
 // What gfix said of the transactions in limbo at the start of Passo 1.
 inline const std::string limbo = "LIMBO.LOG";
+// What the pages of the database say of the transactions that wrote their rows, at the end of
+// Passo 1.
+inline const std::string transactionsOnPages = "INVENTARIO.TXT";
 inline const std::string& script = console_contract::scriptName;
 // What the second chance of Passo 3 and of Passo 4 brought back, table by table, when gbak
 // could not finish.
@@ -24,14 +27,15 @@ inline const std::string successMark = "comand.ok";
 // What Passo 3's and Passo 4's scripts write after each tool that may write the database.
 inline const std::string toolsEndMark = "comand.fim";
 
-inline const std::array<std::string, 9> all = {backup,
-                                               log,
-                                               analysis,
-                                               limbo,
-                                               console_contract::scriptName,
-                                               successMark,
-                                               toolsEndMark,
-                                               backupSalvageReport,
-                                               restoreSalvageReport};
+inline const std::array<std::string, 10> all = {backup,
+                                                log,
+                                                analysis,
+                                                limbo,
+                                                transactionsOnPages,
+                                                console_contract::scriptName,
+                                                successMark,
+                                                toolsEndMark,
+                                                backupSalvageReport,
+                                                restoreSalvageReport};
 
 } // namespace working_files

@@ -59,11 +59,9 @@ int checkBackupAgainstPages(const std::string& database, const std::string& gbak
         if (table.name.empty() || !table.formatKnown)
             continue;
         std::uint64_t uncommitted = 0;
-        const std::uint64_t onPages =
-            reader
-                ->readRows(
-                    table, [](recovery::Row&&) {}, [&](recovery::Row&&) { ++uncommitted; })
-                .rows;
+        const recovery::TableReport read = reader->readRows(
+            table, [](recovery::Row&&) {}, [&](recovery::Row&&) { ++uncommitted; });
+        const std::uint64_t onPages = read.rows;
         const auto there = written.find(table.name);
         const std::uint64_t inBackup = there == written.end() ? 0 : there->second;
         if (inBackup < onPages) {
@@ -73,6 +71,13 @@ int checkBackupAgainstPages(const std::string& database, const std::string& gbak
         }
         // gbak leaves them out as the engine does; after damage, the inventory that says they
         // did not commit may be what was damaged, and the salvage keeps them aside.
+        // gbak writes a blob it cannot read as empty, says so and goes on; the salvage keeps
+        // the row whole, with what is left of the blob.
+        if (read.incompleteBlobs) {
+            out << "  " << table.name << ": " << read.incompleteBlobs
+                << " textos ou imagens (blobs) com páginas perdidas\n";
+            lacking = true;
+        }
         if (uncommitted) {
             out << "  " << table.name << ": " << uncommitted
                 << " linhas de transações não confirmadas nas páginas\n";

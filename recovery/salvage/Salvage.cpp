@@ -12,6 +12,7 @@
 #include "RowLoader.h"
 #include "SqlText.h"
 #include "TargetSchema.h"
+#include "TransactionCheck.h"
 
 #include <filesystem>
 #include <memory>
@@ -27,6 +28,7 @@ const char* const usage =
     "  corrigex-resgate backup -user USUARIO [-separadas ARQ] [-relatorio ARQ] <banco>"
     " <Backup.gbk>\n"
     "  corrigex-resgate conferir <banco> <log do gbak -V>\n"
+    "  corrigex-resgate inventario <banco> <relatório>\n"
     "No Windows: CorrigexBase.exe /resgate restaurar|backup ...\n"
     "A senha vem da variável de ambiente ToolPassword.\n";
 
@@ -488,6 +490,8 @@ int backupDatabase(const Options& options, const std::string& database, const st
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out) {
     if (arguments.size() == 3 && arguments[0] == "conferir")
         return checkBackupAgainstPages(arguments[1], arguments[2], out);
+    if (arguments.size() == 3 && arguments[0] == "inventario")
+        return checkTransactionsOnPages(arguments[1], arguments[2], out);
     if (arguments.empty() || (arguments[0] != "restaurar" && arguments[0] != "backup")) {
         out << usage;
         return refused;

@@ -2,6 +2,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -153,10 +154,16 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
         cred + db + "\r\n" + check + toolsEnd + successBlock +
         "Echo Execute \"PASSO 5\"\r\npause\r\n" + failureBlock(4);
     CHECK(joined(commandScriptLines(4, "root", "/dados/EMPRESA.GDB", details)) == expected4);
-    // The other steps have nothing for them.
-    for (int step : {1, 2})
-        CHECK(commandScriptLines(step, "root", "x", details) ==
-              commandScriptLines(step, "root", "x"));
+    // Passo 1 ends with a count of the rows of transactions that did not commit, whose outcome
+    // does not decide the step's; Passo 2 has nothing for them.
+    std::vector<std::string> passo1 = commandScriptLines(1, "root", "x", details);
+    const auto counted = std::find(passo1.begin(), passo1.end(),
+                                   "\"/p/x.exe\" /resgate inventario \"x\" INVENTARIO.TXT\r\n");
+    REQUIRE(counted != passo1.end());
+    CHECK(*(counted + 1) == "Echo ok>comand.ok\r\n");
+    passo1.erase(counted);
+    CHECK(passo1 == commandScriptLines(1, "root", "x"));
+    CHECK(commandScriptLines(2, "root", "x", details) == commandScriptLines(2, "root", "x"));
 }
 
 TEST_CASE("a helper's path in the script") {

@@ -77,6 +77,11 @@ TEST_CASE("what Passo 1 found, from what its tools wrote") {
     CHECK(!verdict.foundNoDamage());
     CHECK(verdict.toolOutput == "database file appears corrupt ()\n-bad checksum");
 
+    // Rows on the pages no committed transaction wrote, as the salvage program counted them.
+    verdict = analysisVerdict(true, std::string(), std::string(),
+                              "tabela\tPARENT\t0\t200\ntabela\tCHILD\t5\t3000\nresultado\tlido\n");
+    CHECK(verdict.damage == std::vector<DamageCount>{{DamageKind::UncommittedRows, 3200}});
+
     // The console reached its end but the validation's log could not be read.
     CHECK(!analysisVerdict(true, std::string(), std::nullopt).finished);
     CHECK(analysisVerdict(true, std::string(), std::string()).foundNoDamage());

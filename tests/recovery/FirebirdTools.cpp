@@ -81,6 +81,7 @@ std::optional<FirebirdTools> FirebirdTools::forVersion(const std::string& versio
         return std::nullopt;
     }
     const std::string root = into + "/" + version;
+    tools.root_ = root;
     tools.isql_ = root + "/bin/isql";
     tools.environment_ +=
         "FIREBIRD=" + quoted(root) + " LD_LIBRARY_PATH=" + quoted(root + "/lib") + " ";

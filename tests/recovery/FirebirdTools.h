@@ -25,6 +25,8 @@ public:
     static std::optional<FirebirdTools> forVersion(const std::string& version, std::string* why);
 
     const std::string& version() const { return version_; }
+    // Where the version was unpacked (its bin/ and lib/); empty for the system's 3.0.
+    const std::string& root() const { return root_; }
     int odsMajor() const;
     // The CREATE DATABASE clause of the version's login.
     std::string createDatabase(const std::string& path, int pageSize) const;
@@ -33,6 +35,7 @@ public:
 
 private:
     std::string version_;
+    std::string root_;
     std::string isql_;
     std::string environment_; // assignments put before each command
     std::string login_;       // -user ... -password ...

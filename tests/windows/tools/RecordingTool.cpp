@@ -20,7 +20,7 @@
 //   CORRIGEX_TOOL_WRITE_LAST  names of the programs ("gbak" or "gfix,gbak") that, when their
 //                             status is 0, write a small file at their last argument: the backup
 //                             of gbak -b; the database of gbak -c or -r, two 1 KB pages whose
-//                             header is a database's.
+//                             header is a database's, with no table.
 //   CORRIGEX_TOOL_WRITE_PART  names of the programs that, when their status is not 0, write part
 //                             of a file at their last argument, as a restore that fails half-way.
 //
@@ -191,9 +191,12 @@ int wmain(int argc, wchar_t* argv[]) {
     if (argc > 1 && status == 0 && listed(environmentValue(L"CORRIGEX_TOOL_WRITE_LAST"), name)) {
         std::string written = "written" + by + "\r\n";
         if (isRestore(argc, argv)) {
-            const std::string header =
-                std::string("\x01", 1) + std::string(15, '\0') + std::string("\x00\x04\x0c\x80", 4);
-            written = header + written;
+            // The text after the header's numbers, so that the file reads as a database
+            // without a table.
+            std::string database = std::string("\x01", 1) + std::string(15, '\0') +
+                                   std::string("\x00\x04\x0c\x80", 4);
+            database.resize(200, '\0');
+            written = database + written;
             written.resize(2048, '\0');
         }
         writeFile(argv[argc - 1], written);
