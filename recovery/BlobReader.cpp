@@ -80,11 +80,19 @@ value::Blob BlobReader::read(const unsigned char* id, std::int16_t subType) {
     const auto* clumpData = reinterpret_cast<const unsigned char*>(clump.data());
     std::string data;
     bool sound = true;
+    // A lost page leaves its share of the blob as zero bytes, so that what the other pages hold
+    // stays where it was.
+    const auto appendOrFill = [&](std::uint32_t dataPage) {
+        if (appendPage(dataPage, lead, data))
+            return;
+        sound = false;
+        data.append(facts_.pageSize - blpData, '\0');
+    };
     if (level == 0) {
         data = clump;
     } else if (level == 1) {
         for (const std::uint32_t dataPage : pageNumbers(clumpData, clump.size()))
-            sound = sound && appendPage(dataPage, lead, data);
+            appendOrFill(dataPage);
     } else if (level == 2) {
         for (const std::uint32_t pointer : pageNumbers(clumpData, clump.size())) {
             const Page* vector = source_.page(pointer);
@@ -97,7 +105,7 @@ value::Blob BlobReader::read(const unsigned char* id, std::int16_t subType) {
             const std::vector<std::uint32_t> pages = pageNumbers(
                 vector->data() + blpData, std::min(vectorLength, vector->size() - blpData));
             for (const std::uint32_t dataPage : pages)
-                sound = sound && appendPage(dataPage, lead, data);
+                appendOrFill(dataPage);
         }
     } else {
         return blob;

@@ -89,11 +89,11 @@ std::string repairReportText(const RepairFacts& facts) {
             [](std::uint64_t sum, const TableRows& table) { return sum + table.notFound(); });
         const std::uint64_t unreadable = total(facts.tables, &TableRows::unreadable);
         if (keptAside > 0)
-            text += rows(keptAside) +
-                    " não entraram nas tabelas porque a base as recusa (por exemplo, itens cujo "
+            text += rows(keptAside) + (keptAside == 1 ? " não entrou" : " não entraram") +
+                    " nas tabelas porque a base as recusa (por exemplo, itens cujo "
                     "pedido se perdeu, ou valores repetidos onde a base exige um só), ou porque "
-                    "foram gravadas por transações que não se confirmaram; estão guardadas, "
-                    "inteiras, com o motivo de cada uma" +
+                    "foram gravadas por transações que não se confirmaram; estão guardadas "
+                    "inteiras, cada uma com o seu motivo" +
                     asideWhere + ".\n";
         if (notFound == 0 && unreadable == 0 && facts.uncountedTables.empty())
             text += "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n";
@@ -107,9 +107,11 @@ std::string repairReportText(const RepairFacts& facts) {
         const std::uint64_t uncommitted = total(facts.tables, &TableRows::uncommitted);
         if (uncommitted > 0)
             text += rows(uncommitted) +
-                    " das páginas da original foram gravadas por transações que o inventário de "
-                    "transações dá como não confirmadas (desfeitas ou interrompidas). Se o "
-                    "inventário foi o que se danificou, elas podem ser dados confirmados: "
+                    (uncommitted == 1 ? " das páginas da original foi gravada por transação"
+                                      : " das páginas da original foram gravadas por transações") +
+                    " que o inventário de transações dá como não confirmadas (desfeitas ou "
+                    "interrompidas). Se o "
+                    "inventário foi o que se danificou, podem ser dados confirmados: "
                     "confira-as entre as linhas guardadas à parte" +
                     asideWhere + " e leve de volta às tabelas as que valerem.\n";
         const std::uint64_t incomplete = total(facts.tables, &TableRows::incompleteBlobs);

@@ -85,23 +85,37 @@ private slots:
     }
 
     // gbak is done when its success mark appears, however long its console then waits.
+    // gbak is done when its script marks the tools' end, before the backup's check of the pages,
+    // however long the check and then its console take.
     void rowsCommittedWhileTheBackupConsoleWaitsAreKept_data() {
         QTest::addColumn<bool>("windowSawTheMark");
-        QTest::newRow("the window saw the mark") << true;
-        QTest::newRow("only the console's end was seen") << false;
+        QTest::addColumn<bool>("whileChecking");
+        QTest::newRow("the window saw the mark") << true << false;
+        QTest::newRow("only the console's end was seen") << false << false;
+        QTest::newRow("while the backup is checked, the mark seen") << true << true;
+        QTest::newRow("while the backup is checked, only the end seen") << false << true;
     }
     void rowsCommittedWhileTheBackupConsoleWaitsAreKept() {
         QFETCH(bool, windowSawTheMark);
+        QFETCH(bool, whileChecking);
         RepairRig rig;
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
         QVERIFY(prepared(rig, database));
+        // A check of the pages that takes its time and finds the backup whole.
+        const std::string check = rig.folder.filePath("checks-slowly");
+        QVERIFY(testsupport::writeProgram(check, "sleep 4; exit 0"));
+        if (whileChecking)
+            rig.consoles.helpers = {std::string(), helperCommand(check, "")};
         rig.repair.runStep(3);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.folder.exists("comand.ok"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.folder.exists(whileChecking ? "comand.fim" : "comand.ok"),
+                                 60000);
         if (windowSawTheMark)
             rig.repair.consoleChanged();
         QVERIFY(fb::execute(qt(database), "INSERT INTO PRODUCTS VALUES (1000, 'Novo', 1);\n"
                                           "INSERT INTO PRODUCTS VALUES (1001, 'Outro', 2);\n"
                                           "COMMIT;\n"));
+        if (whileChecking)
+            QVERIFY(!rig.folder.exists("comand.ok"));
         QCOMPARE(rig.finishConsole().value_or(-1), 0);
         const std::string before = digest(database);
 
@@ -112,6 +126,34 @@ private slots:
         QCOMPARE(fb::countRows(qt(database), "PRODUCTS"), std::optional<qint64>(102));
         QVERIFY(!rig.folder.exists("Temp.gdb"));
         QCOMPARE(rig.window.enabledSteps(), std::string("34"));
+    }
+
+    // Rows committed into the restored database while Passo 4's console waits are in that file
+    // alone: Passo 5 says so, removes nothing, and keeps the original beside it.
+    void rowsCommittedIntoTheRestoredDatabaseAreTold() {
+        RepairRig rig;
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY(prepared(rig, database));
+        rig.runStepToEnd(3);
+        const std::string backedUp = digest(database);
+        rig.repair.runStep(4);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.folder.exists("comand.ok"), 60000);
+        QVERIFY(fb::execute(qt(database), "INSERT INTO PRODUCTS VALUES (1000, 'Novo', 1);\n"
+                                          "COMMIT;\n"));
+        QCOMPARE(rig.finishConsole().value_or(-1), 0);
+
+        rig.repair.runStep(5);
+
+        QVERIFY(rig.window.asked.empty());
+        QCOMPARE(rig.window.told.size(), std::size_t(4)); // the report third
+        QCOMPARE(Texts(rig.window.told.begin(), rig.window.told.begin() + 2),
+                 Texts({messages::restoredChangedByAnotherProgram(database),
+                        messages::originalKeptAt(database + ".original")}));
+        QVERIFY(rig.window.told.at(2).find("Nenhuma das linhas") == std::string::npos);
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        QCOMPARE(fb::countRows(qt(database), "PRODUCTS"), std::optional<qint64>(101));
+        QCOMPARE(digest(database + ".original"), backedUp);
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
     }
 
     // Passo 4 holds the database this way from its check until it has moved it.

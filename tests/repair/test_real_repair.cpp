@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <set>
+
 namespace fb = firebird_fixture;
 
 // The five steps with Firebird's own gfix and gbak on a database with zeroed data pages.
@@ -103,6 +105,65 @@ private slots:
         rig.repair.runStep(5);
         QCOMPARE(rig.window.told.back(), messages::stepsDone);
         QCOMPARE(fb::totalRows(database), rows);
+    }
+
+    // A blob page lost: gbak writes the blob as empty and ends with 0. The row comes back
+    // whole, with what is left of its text, and the report names the blob; the original goes
+    // only once every row is found as its pages hold it.
+    void aBlobWithALostPageIsNotEmptiedSilently() {
+        RepairRig rig;
+        rig.useHelperPrograms();
+        const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
+        QVERIFY(fb::createDatabase(database, 2000));
+        const auto blobPages = [&database] {
+            const std::string bytes = testsupport::readFile(std_(database));
+            std::set<std::size_t> pages;
+            for (std::size_t at = 0; at + 4096 <= bytes.size(); at += 4096)
+                if (bytes[at] == 8)
+                    pages.insert(at);
+            return pages;
+        };
+        const std::set<std::size_t> before = blobPages();
+        QString error;
+        QVERIFY2(
+            fb::execute(database,
+                        "CREATE TABLE NOTES (ID INTEGER NOT NULL PRIMARY KEY, BODY BLOB SUB_TYPE "
+                        "TEXT);\nCOMMIT;\nINSERT INTO NOTES VALUES (1, RPAD('', 9032, "
+                        "'abcdefghij'));\nCOMMIT;\n",
+                        &error),
+            qPrintable(error));
+        // The middle one of the blob's three pages.
+        std::vector<std::size_t> pages;
+        for (const std::size_t page : blobPages())
+            if (!before.count(page))
+                pages.push_back(page);
+        QCOMPARE(pages.size(), std::size_t(3));
+        std::string bytes = testsupport::readFile(std_(database));
+        bytes.replace(pages[1], 4096, std::string(4096, '\0'));
+        QVERIFY(testsupport::writeFile(std_(database), bytes));
+
+        consolesOfPassos1To4(rig, database);
+        rig.window.answers = {false};
+        rig.repair.runStep(5);
+
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        const std::string report = rig.window.told.at(rig.window.told.size() - 2);
+        QVERIFY2(report.find("1 texto ou imagem (blob) da original tinha partes perdidas") !=
+                     std::string::npos,
+                 report.c_str());
+        QVERIFY2(report.find("NOTES: 1, ") != std::string::npos, report.c_str());
+        // Wherever the row is, its text holds what the two other pages kept, the lost page's
+        // share as zero bytes.
+        std::optional<qint64> length;
+        for (const std::string& place :
+             {std_(database), rig.folder.filePath("EMPRESA.linhas-separadas.fdb"),
+              rig.folder.filePath("Backup.linhas-separadas.fdb")})
+            if (!length && testsupport::exists(place))
+                length = fb::queryNumber(qt(place),
+                                         QStringLiteral("CHAR_LENGTH(REPLACE(BODY, ASCII_CHAR(0), "
+                                                        "''))"),
+                                         QStringLiteral("NOTES"));
+        QVERIFY2(length && *length > 0 && *length < 9032, report.c_str());
     }
 
 private:

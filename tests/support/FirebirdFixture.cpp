@@ -82,32 +82,6 @@ bool isPlainIdentifier(const QString& name) {
     return plain.match(name).hasMatch();
 }
 
-// One query through isql; the marker keeps the value apart from banners and headings.
-std::optional<qint64> queryNumber(const QString& path, const QString& expression,
-                                  const QString& from) {
-    const QByteArray sql = QStringLiteral("SET HEADING OFF;\nSELECT 'CORRIGEX_VALUE=' || %1 FROM "
-                                          "%2;\n")
-                               .arg(expression, from)
-                               .toUtf8();
-    const ToolRun run = runTool(QStringLiteral("isql-fb"),
-                                {QStringLiteral("-q"), QStringLiteral("-b"),
-                                 QStringLiteral("-user"), toolUser, QStringLiteral("-password"),
-                                 QStringLiteral("x"), QFileInfo(path).absoluteFilePath()},
-                                QString(), sql);
-    if (!run.ok())
-        return std::nullopt;
-    static const QRegularExpression marker(QStringLiteral("CORRIGEX_VALUE=(-?\\d+)\\s"));
-    auto matches = marker.globalMatch(run.output + QLatin1Char('\n'));
-    if (!matches.hasNext())
-        return std::nullopt;
-    const QRegularExpressionMatch match = matches.next();
-    if (matches.hasNext())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = match.captured(1).toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 quint16 readU16(const char* data) {
     return quint16(uchar(data[0]) | (uchar(data[1]) << 8));
 }
@@ -217,6 +191,32 @@ void setError(QString* error, const QString& message) {
 }
 
 } // namespace
+
+// The marker keeps the value apart from banners and headings.
+std::optional<qint64> queryNumber(const QString& path, const QString& expression,
+                                  const QString& from) {
+    const QByteArray sql = QStringLiteral("SET HEADING OFF;\nSELECT 'CORRIGEX_VALUE=' || %1 FROM "
+                                          "%2;\n")
+                               .arg(expression, from)
+                               .toUtf8();
+    const ToolRun run = runTool(QStringLiteral("isql-fb"),
+                                {QStringLiteral("-q"), QStringLiteral("-b"),
+                                 QStringLiteral("-user"), toolUser, QStringLiteral("-password"),
+                                 QStringLiteral("x"), QFileInfo(path).absoluteFilePath()},
+                                QString(), sql);
+    if (!run.ok())
+        return std::nullopt;
+    static const QRegularExpression marker(QStringLiteral("CORRIGEX_VALUE=(-?\\d+)\\s"));
+    auto matches = marker.globalMatch(run.output + QLatin1Char('\n'));
+    if (!matches.hasNext())
+        return std::nullopt;
+    const QRegularExpressionMatch match = matches.next();
+    if (matches.hasNext())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = match.captured(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
 
 QStringList tableNames() {
     return {QStringLiteral("CUSTOMERS"), QStringLiteral("PRODUCTS"), QStringLiteral("ORDERS")};

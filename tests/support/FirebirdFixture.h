@@ -39,6 +39,11 @@ QList<quint32> damageDataPages(const QString& path, int count, const QString& ta
 // Page size from the header page, nullopt when the file is not a Firebird 3 (ODS 12) database.
 std::optional<int> pageSizeOf(const QString& path);
 
+// The number `expression` gives on the one row `from` selects, through isql; nullopt when isql
+// fails or selects no row or several.
+std::optional<qint64> queryNumber(const QString& path, const QString& expression,
+                                  const QString& from);
+
 // nullopt when the database cannot be read or the count fails.
 std::optional<qint64> countRows(const QString& path, const QString& table);
 std::optional<qint64> totalRows(const QString& path);
