@@ -3,9 +3,9 @@
 #include "DatabaseFileReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <future>
-#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -111,6 +111,7 @@ std::uint64_t fingerprint(const std::vector<FieldValue>& values,
 class FoundRows {
 public:
     void add(std::uint64_t print) { prints_.emplace_back(print, 1); }
+    std::size_t size() const { return prints_.size(); }
     void settle() {
         std::sort(prints_.begin(), prints_.end());
         std::size_t kept = 0;
@@ -121,6 +122,7 @@ public:
                 prints_[kept++] = prints_[i];
         }
         prints_.resize(kept);
+        prints_.shrink_to_fit();
     }
     bool take(std::uint64_t print) {
         const auto at = std::lower_bound(prints_.begin(), prints_.end(),
@@ -135,24 +137,19 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> prints_;
 };
 
-// One record of the original, by the fingerprints of its candidate rows against one file.
-struct Candidates {
-    std::uint64_t visible = 0;
-    std::uint64_t newest = 0;
-    bool hasNewest = false;
+struct Failure {
+    std::string why;
 };
+struct TooManyRows {};
+struct Stopped {};
 
 // A file the original's rows are looked for in, and its table of the name being accounted.
 struct Destination {
     DatabaseFileReader* reader = nullptr;
+    std::string path;
     const TableInfo* table = nullptr;
     FieldPairs fields;
-    std::vector<Candidates> original; // one per record of the original, in reading order
-    FoundRows rows;
-};
-
-struct Failure {
-    std::string why;
+    FoundRows rows; // of the part being read
 };
 
 std::unique_ptr<DatabaseFileReader> openOrFail(const std::string& path) {
@@ -163,96 +160,152 @@ std::unique_ptr<DatabaseFileReader> openOrFail(const std::string& path) {
     return reader;
 }
 
-void readDestinationRows(Destination& to, const std::string& path) {
-    if (!to.table)
-        return;
-    if (!to.table->formatKnown)
-        throw Failure{"as linhas da tabela " + to.table->name + " de \"" + path +
-                      "\" não puderam ser lidas (formato desconhecido)"};
-    std::string buffer;
-    to.reader->readRows(*to.table, [&](Row&& row) {
-        to.rows.add(fingerprint(row.values, to.fields.other, buffer));
-    });
-    to.rows.settle();
-}
+// One record of the original against one file: the fingerprints of its visible version and of
+// its newest, over the fields that file's table has.
+struct Candidate {
+    std::uint64_t record = 0;
+    std::uint64_t visible = 0;
+    std::uint64_t newest = 0;
+    std::size_t destination = 0;
+    bool hasNewest = false;
+};
 
-// Looks for each record's visible row first, then, for those not found, its newest version:
-// a row the restore holds as the inventory made it visible is not used up by a newer one.
-std::uint64_t findIn(Destination& to, std::vector<bool>& found) {
-    std::uint64_t count = 0;
-    for (const bool newest : {false, true})
-        for (std::size_t i = 0; i < to.original.size(); ++i) {
-            const Candidates& record = to.original[i];
-            if (found[i] || (newest && !record.hasNewest))
+class TableAccount {
+public:
+    TableAccount(DatabaseFileReader& original, const TableInfo& table,
+                 std::vector<Destination>& destinations, const AccountingProgress& progress,
+                 std::size_t heldAtOnce, std::atomic<bool>& stop)
+        : original_(original), table_(table), destinations_(destinations), progress_(progress),
+          heldAtOnce_(heldAtOnce), stop_(stop) {}
+
+    TableRows run() {
+        for (Destination& to : destinations_) {
+            to.table = to.reader->table(table_.name);
+            to.fields = to.table ? commonFields(table_, *to.table) : FieldPairs();
+        }
+        for (std::uint64_t parts = 1;; parts *= 2) {
+            try {
+                TableRows result;
+                result.table = table_.name;
+                std::vector<bool> found;
+                for (std::uint64_t part = 0; part < parts; ++part)
+                    readPart(parts, part, result, found);
+                return result;
+            } catch (const TooManyRows&) {
                 continue;
-            if (to.rows.take(newest ? record.newest : record.visible)) {
-                found[i] = true;
-                ++count;
             }
         }
-    return count;
-}
+    }
 
-TableRows accountForTable(DatabaseFileReader& original, const TableInfo& table,
-                          std::vector<Destination>& destinations,
-                          const std::vector<std::string>& paths,
-                          const AccountingProgress& progress) {
-    TableRows result;
-    result.table = table.name;
-    for (std::size_t d = 0; d < destinations.size(); ++d) {
-        Destination& to = destinations[d];
-        to.table = to.reader->table(table.name);
-        to.fields = to.table ? commonFields(table, *to.table) : FieldPairs();
-        to.original.clear();
+private:
+    void readPart(std::uint64_t parts, std::uint64_t part, TableRows& result,
+                  std::vector<bool>& found) {
+        const auto inPart = [parts, part](std::uint64_t print) { return print % parts == part; };
+        // The other files are read while the original is.
+        std::future<void> others = std::async(std::launch::async, [&] {
+            for (Destination& to : destinations_)
+                readDestination(to, inPart);
+        });
+        std::vector<Candidate> candidates;
+        std::uint64_t record = 0;
+        std::string buffer;
+        const auto onRecord = [&](const Row& row, bool uncommitted) {
+            if (record % progressEvery == 0)
+                tellProgress(record);
+            if (part == 0) {
+                ++result.original;
+                result.uncommitted += uncommitted ? 1 : 0;
+                found.push_back(false);
+            }
+            for (std::size_t d = 0; d < destinations_.size(); ++d) {
+                const Destination& to = destinations_[d];
+                if (!to.table)
+                    continue;
+                Candidate candidate;
+                candidate.record = record;
+                candidate.destination = d;
+                candidate.visible = fingerprint(row.values, to.fields.original, buffer);
+                if (row.newest) {
+                    candidate.newest = fingerprint(*row.newest, to.fields.original, buffer);
+                    candidate.hasNewest = true;
+                }
+                if (inPart(candidate.visible) || (candidate.hasNewest && inPart(candidate.newest)))
+                    candidates.push_back(candidate);
+            }
+            if (candidates.size() > heldAtOnce_)
+                throw TooManyRows{};
+            ++record;
+        };
+        recovery::TableReport report;
+        try {
+            report = original_.readRows(
+                table_, [&](Row&& row) { onRecord(row, false); },
+                [&](Row&& row) { onRecord(row, true); });
+            others.get();
+        } catch (...) {
+            stop_ = true;
+            others.wait();
+            stop_ = false;
+            throw;
+        }
+        if (part == 0) {
+            result.unreadable = report.damaged;
+            result.incompleteBlobs = report.incompleteBlobs;
+        }
+        // File by file, each record's visible row first, then, for those not found, its newest
+        // version: a row the restore holds as the inventory made it visible is not used up by a
+        // newer one.
+        for (std::size_t d = 0; d < destinations_.size(); ++d)
+            for (const bool newest : {false, true})
+                for (const Candidate& candidate : candidates) {
+                    if (candidate.destination != d || found[candidate.record] ||
+                        (newest && !candidate.hasNewest))
+                        continue;
+                    const std::uint64_t print = newest ? candidate.newest : candidate.visible;
+                    if (inPart(print) && destinations_[d].rows.take(print)) {
+                        found[candidate.record] = true;
+                        ++(d == 0 ? result.restored : result.keptAside);
+                    }
+                }
+        tellProgress(record);
+    }
+
+    template <typename InPart> void readDestination(Destination& to, const InPart& inPart) {
         to.rows = FoundRows();
+        if (!to.table)
+            return;
+        if (!to.table->formatKnown)
+            throw Failure{"as linhas da tabela " + to.table->name + " de \"" + to.path +
+                          "\" não puderam ser lidas (formato desconhecido)"};
+        std::string buffer;
+        to.reader->readRows(*to.table, [&](Row&& row) {
+            if (stop_)
+                throw Stopped{};
+            const std::uint64_t print = fingerprint(row.values, to.fields.other, buffer);
+            if (!inPart(print))
+                return;
+            to.rows.add(print);
+            if (to.rows.size() > heldAtOnce_)
+                throw TooManyRows{};
+        });
+        to.rows.settle();
     }
-    // The restored file, and the files kept aside, are read while the original is.
-    std::future<void> others = std::async(std::launch::async, [&] {
-        for (std::size_t d = 0; d < destinations.size(); ++d)
-            readDestinationRows(destinations[d], paths[d]);
-    });
-    std::string buffer;
-    const auto onRecord = [&](const Row& row, bool uncommitted) {
-        for (Destination& to : destinations) {
-            if (!to.table)
-                continue;
-            Candidates record;
-            record.visible = fingerprint(row.values, to.fields.original, buffer);
-            if (row.newest) {
-                record.newest = fingerprint(*row.newest, to.fields.original, buffer);
-                record.hasNewest = true;
-            }
-            to.original.push_back(record);
-        }
-        ++result.original;
-        result.uncommitted += uncommitted ? 1 : 0;
-        if (progress && result.original % progressEvery == 0)
-            progress(table.name, result.original);
-    };
-    recovery::TableReport report;
-    try {
-        report = original.readRows(
-            table, [&](Row&& row) { onRecord(row, false); },
-            [&](Row&& row) { onRecord(row, true); });
-    } catch (...) {
-        others.wait();
-        throw;
+
+    void tellProgress(std::uint64_t rows) {
+        if (progress_ && !progress_(table_.name, rows))
+            throw Stopped{};
     }
-    others.get();
-    result.unreadable = report.damaged;
-    result.incompleteBlobs = report.incompleteBlobs;
-    std::vector<bool> found(result.original, false);
-    std::uint64_t inRestored = 0;
-    std::uint64_t aside = 0;
-    for (std::size_t d = 0; d < destinations.size(); ++d)
-        if (destinations[d].table)
-            (d == 0 ? inRestored : aside) += findIn(destinations[d], found);
-    result.restored = inRestored;
-    result.keptAside = aside;
-    if (progress)
-        progress(table.name, result.original);
-    return result;
-}
+
+    DatabaseFileReader& original_;
+    const TableInfo& table_;
+    std::vector<Destination>& destinations_;
+    const AccountingProgress& progress_;
+    // The rows of both sides are held as fingerprints; a table with more than this is
+    // accounted for in parts, each the rows whose fingerprints fall in it, reading the files
+    // once a part.
+    std::size_t heldAtOnce_;
+    std::atomic<bool>& stop_;
+};
 
 } // namespace
 
@@ -272,18 +325,20 @@ std::vector<TableRows> RowAccounting::shortfalls() const {
 
 RowAccounting accountForRows(const std::string& originalPath, const std::string& restoredPath,
                              const std::vector<std::string>& keptAsidePaths,
-                             const AccountingProgress& progress) {
+                             const AccountingProgress& progress, std::size_t rowsHeldAtOnce) {
     RowAccounting accounting;
+    std::atomic<bool> stop{false};
     try {
         std::vector<std::string> paths{restoredPath};
         paths.insert(paths.end(), keptAsidePaths.begin(), keptAsidePaths.end());
         std::vector<std::unique_ptr<DatabaseFileReader>> readers;
-        for (const std::string& path : paths)
-            readers.push_back(openOrFail(path));
+        std::vector<Destination> destinations(paths.size());
+        for (std::size_t d = 0; d < paths.size(); ++d) {
+            readers.push_back(openOrFail(paths[d]));
+            destinations[d].reader = readers.back().get();
+            destinations[d].path = paths[d];
+        }
         const std::unique_ptr<DatabaseFileReader> original = openOrFail(originalPath);
-        std::vector<Destination> destinations(readers.size());
-        for (std::size_t d = 0; d < readers.size(); ++d)
-            destinations[d].reader = readers[d].get();
 
         std::vector<const TableInfo*> tables;
         for (const TableInfo& table : original->tables()) {
@@ -298,11 +353,14 @@ RowAccounting accountForRows(const std::string& originalPath, const std::string&
                   [](const TableInfo* a, const TableInfo* b) { return a->name < b->name; });
         for (const TableInfo* table : tables)
             accounting.tables.push_back(
-                accountForTable(*original, *table, destinations, paths, progress));
+                TableAccount(*original, *table, destinations, progress, rowsHeldAtOnce, stop)
+                    .run());
         accounting.originalMetadata = original->metadataCounts();
         accounting.restoredMetadata = readers.front()->metadataCounts();
     } catch (const Failure& failure) {
         accounting.failure = failure.why;
+    } catch (const Stopped&) {
+        accounting.failure = "a conferência foi interrompida";
     } catch (const std::bad_alloc&) {
         accounting.failure = "faltou memória para ler as páginas";
     } catch (const std::exception& error) {

@@ -40,14 +40,17 @@ struct RowAccounting {
     std::vector<TableRows> shortfalls() const; // the tables with rows not accounted for
 };
 
-// Called now and then while the files are read: the table and the rows read of it so far.
-using AccountingProgress = std::function<void(const std::string& table, std::uint64_t rows)>;
+// Called now and then, in the thread that accounts, while the files are read: the table and the
+// rows of the original read of it so far. False stops the accounting, which then fails.
+using AccountingProgress = std::function<bool(const std::string& table, std::uint64_t rows)>;
 
 // Every record of each table of the original, read from its own data pages (not through the
 // structures the engine trusts, which a damage may have emptied), looked for in the restored
 // database and then in the files of rows kept aside. A record counts as found when a row there
 // holds the same values as its version the transaction inventory makes visible, or as its
-// newest version. Fields are matched by name; a field one side lacks is not compared.
+// newest version. Fields are matched by name; a field one side lacks is not compared. The
+// memory it holds has a bound whatever the tables' size: a large table is read in parts.
 RowAccounting accountForRows(const std::string& originalPath, const std::string& restoredPath,
                              const std::vector<std::string>& keptAsidePaths,
-                             const AccountingProgress& progress = {});
+                             const AccountingProgress& progress = {},
+                             std::size_t rowsHeldAtOnce = std::size_t(1) << 21);
