@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 // The main window's parts as the design gives them, in their declared order: what each toolkit's
 // window is built from, so the windows cannot drift apart. Geometry is in client pixels at 96
@@ -60,5 +61,14 @@ inline constexpr std::array<Part, 21> parts = {{
 }};
 
 inline constexpr const char* redNoteName = "Label6";
+
+// The caption beside the step's button: Label1 to Label5.
+inline const char* stepCaption(int step) {
+    const char name[] = {'L', 'a', 'b', 'e', 'l', char('0' + step), '\0'};
+    for (const Part& part : parts)
+        if (std::string_view(part.name) == name)
+            return part.text;
+    return "";
+}
 
 } // namespace main_window

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 namespace bench {
 
@@ -32,6 +34,11 @@ public:
     void tell(const std::string& text) override { told << QString::fromStdString(text); }
     bool askLogin(const std::string&, std::string*, std::string*) override { return false; }
     void watchConsole(std::intptr_t, const std::string&) override {}
+    void watchWork(std::function<bool()> poll) override {
+        while (poll())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void showProgress(int, const std::string&) override {}
 
     QStringList told;
 

@@ -105,6 +105,23 @@ inline std::string rowsCouldNotBeAccountedFor(const std::string& why, const std:
            why + ". A original continua guardada em \"" + original + "\".";
 }
 
+inline const std::string stillCountingRows =
+    "Aguarde: o PASSO 5 ainda está conferindo as linhas da base restaurada com as da original.";
+
+// 1234567 as "1.234.567".
+inline std::string groupedNumber(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ".");
+    return digits;
+}
+
+inline std::string countingRows(const std::string& table, std::uint64_t rows) {
+    return table.empty()
+               ? "Conferindo as linhas..."
+               : "Conferindo as linhas de " + table + ": " + groupedNumber(rows) + " lidas...";
+}
+
 inline std::string restoredReplacedByAnotherProgram(const std::string& database) {
     return "O arquivo em \"" + database +
            "\" não é mais o que o PASSO 4 restaurou: outro programa o trocou depois que o PASSO 4 "

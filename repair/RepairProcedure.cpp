@@ -20,7 +20,11 @@
 #include "WorkingFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -127,13 +131,19 @@ RepairProcedure::RepairProcedure(WindowOperations& window, ConsoleLauncher& cons
     : window_(window), consoles_(consoles), settings_(std::move(settings)),
       workingFolder_(std::move(workingFolder)) {}
 
-RepairProcedure::~RepairProcedure() = default;
+RepairProcedure::~RepairProcedure() {
+    stopCounting();
+}
 
 void RepairProcedure::pathChanged() {
     applyPathChanged(window_);
 }
 
 void RepairProcedure::runStep(int step) {
+    if (counting_) {
+        window_.tell(messages::stillCountingRows);
+        return;
+    }
     consoleChanged(); // in case the window has not passed a change on yet
     if (consoleStillOpen()) {
         window_.tell(messages::consoleStillOpen);
@@ -445,7 +455,14 @@ void RepairProcedure::passo5(const std::string& path) {
     }
     // The name Passo 4 moved the original from, whatever spelling of it the box holds now.
     const std::string database = state_.movedAside ? state_.BackupDbPath : path;
-    switch (finishRestored(database)) {
+    endPasso5(database, finishRestored(database));
+}
+
+void RepairProcedure::endPasso5(const std::string& database, Finish finish) {
+    switch (finish) {
+    case Finish::Counting:
+        window_.watchWork([this] { return workChanged(); });
+        return;
     case Finish::Wait:
         return;
     case Finish::NotRestored:
@@ -459,6 +476,48 @@ void RepairProcedure::passo5(const std::string& path) {
     window_.tell(messages::stepsDone);
 }
 
+// The rows of the original and of the files that should hold them, counted beside the window;
+// what is told and asked comes once the count is done.
+struct RepairProcedure::Counting {
+    std::string database;
+    RepairFacts facts;
+    platform::FileIdentity found;
+    std::future<RowAccounting> result;
+    std::mutex mutex;
+    std::string table;
+    std::uint64_t rows = 0;
+    std::atomic<bool> stop{false};
+};
+
+bool RepairProcedure::workChanged() {
+    if (!counting_)
+        return false;
+    if (counting_->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        std::string table;
+        std::uint64_t rows = 0;
+        {
+            const std::lock_guard<std::mutex> lock(counting_->mutex);
+            table = counting_->table;
+            rows = counting_->rows;
+        }
+        window_.showProgress(5, messages::countingRows(table, rows));
+        return true;
+    }
+    const std::unique_ptr<Counting> done = std::move(counting_);
+    window_.showProgress(5, std::string());
+    const RowAccounting rows = done->result.get();
+    endPasso5(done->database, finishCounted(done->database, done->facts, done->found, &rows));
+    return false;
+}
+
+void RepairProcedure::stopCounting() {
+    if (!counting_)
+        return;
+    counting_->stop = true;
+    counting_->result.wait();
+    counting_.reset();
+}
+
 // The file Passo 4's restore made, and only that one, is kept: its owner and permissions become
 // the original's, it is on the disk, and only then is the original removed, and only when every
 // record on its pages is in the restored file or in a file of rows kept aside.
@@ -466,7 +525,6 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     const StepRun* restore = restoreRun_.get();
     if (!state_.movedAside || !restore || !restore->succeeded || !restore->databaseAtMark)
         return Finish::NotRestored;
-    const std::string& temp = state_.TempDbPath;
     const std::optional<FileIdentity> found = platform::identityOf(database);
     if (!found)
         return Finish::NotRestored;
@@ -478,35 +536,61 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     const std::optional<std::string> header = platform::readStart(database, databaseHeaderBytes);
     if (!header || !looksLikeDatabase(*header, found->size))
         return Finish::NotRestored;
-    // What another program wrote into the restored file is in no other file: both stay.
-    bool keepOriginal = changedSinceToolsEnded(*restore, *found);
     RepairFacts facts;
     facts.database = database;
-    if (keepOriginal) {
-        window_.tell(messages::restoredChangedByAnotherProgram(database));
-        facts.accountingFailure = "outro programa alterou a base restaurada depois do PASSO 4";
-    }
     facts.verdict = state_.verdict;
     facts.backupSalvage = salvageReport(working_files::backupSalvageReport);
     facts.restoreSalvage = salvageReport(working_files::restoreSalvageReport);
-    if (!keepOriginal) {
-        // Read before the file is held, which on Windows no reader could open then.
-        const RowAccounting rows = accountForRows(temp, database, keptAsideFiles(facts));
-        facts.accountingFailure = rows.failure;
-        facts.tables = rows.tables;
-        facts.uncountedTables = rows.uncounted;
-        if (!rows.failure)
-            facts.metadataLacking = compareMetadata(rows.originalMetadata, rows.restoredMetadata);
-        if (rows.failure)
-            window_.tell(messages::rowsCouldNotBeAccountedFor(*rows.failure, temp));
-        if (const std::vector<TableRows> lacking = rows.shortfalls(); !lacking.empty())
+    // What another program wrote into the restored file is in no other file: both stay.
+    if (changedSinceToolsEnded(*restore, *found)) {
+        window_.tell(messages::restoredChangedByAnotherProgram(database));
+        facts.accountingFailure = "outro programa alterou a base restaurada depois do PASSO 4";
+        return finishCounted(database, facts, *found, nullptr);
+    }
+    // Read before the file is held, which on Windows no reader could open then.
+    counting_ = std::make_unique<Counting>();
+    Counting* counting = counting_.get();
+    counting->database = database;
+    counting->facts = facts;
+    counting->found = *found;
+    counting->result = std::async(std::launch::async, [counting, original = state_.TempDbPath,
+                                                       database, aside = keptAsideFiles(facts)] {
+        return accountForRows(original, database, aside,
+                              [counting](const std::string& table, std::uint64_t rows) {
+                                  const std::lock_guard<std::mutex> lock(counting->mutex);
+                                  counting->table = table;
+                                  counting->rows = rows;
+                                  return !counting->stop;
+                              });
+    });
+    return Finish::Counting;
+}
+
+// What the count of the rows says is told, and asked where rows are missing; none when the
+// restored file was written after Passo 4 and the original is kept whatever the count.
+RepairProcedure::Finish RepairProcedure::finishCounted(const std::string& database,
+                                                       RepairFacts facts,
+                                                       const platform::FileIdentity& found,
+                                                       const RowAccounting* rows) {
+    const std::string& temp = state_.TempDbPath;
+    const StepRun* restore = restoreRun_.get();
+    bool keepOriginal = rows == nullptr;
+    if (rows) {
+        facts.accountingFailure = rows->failure;
+        facts.tables = rows->tables;
+        facts.uncountedTables = rows->uncounted;
+        if (!rows->failure)
+            facts.metadataLacking = compareMetadata(rows->originalMetadata, rows->restoredMetadata);
+        if (rows->failure)
+            window_.tell(messages::rowsCouldNotBeAccountedFor(*rows->failure, temp));
+        if (const std::vector<TableRows> lacking = rows->shortfalls(); !lacking.empty())
             window_.tell(messages::restoredLacksRows(shortfallText(lacking), temp));
-        if (!rows.uncounted.empty())
-            window_.tell(messages::tablesNotCounted(namesText(rows.uncounted), temp));
+        if (!rows->uncounted.empty())
+            window_.tell(messages::tablesNotCounted(namesText(rows->uncounted), temp));
         if (!facts.metadataLacking.empty())
             window_.tell(messages::restoredHasLessMetadata(
                 metadataShortfallText(facts.metadataLacking), temp));
-        if (!rows.everyRowAccountedFor() || !facts.metadataLacking.empty()) {
+        if (!rows->everyRowAccountedFor() || !facts.metadataLacking.empty()) {
             if (!window_.ask(messages::keepRestoredAnyway, messages::questionTitle))
                 return Finish::NotRestored;
             keepOriginal = true;
@@ -522,7 +606,7 @@ RepairProcedure::Finish RepairProcedure::finishRestored(const std::string& datab
     }
     const FileIdentity made = restored->identity();
     const std::optional<std::string> start = restored->readStart(databaseHeaderBytes);
-    if (!sameFile(made, *found) || !start || !looksLikeDatabase(*start, made.size))
+    if (!restore || !sameFile(made, found) || !start || !looksLikeDatabase(*start, made.size))
         return Finish::NotRestored;
 
     if (const SystemError given = restored->takeOwnerAndPermissionsOf(temp)) {

@@ -50,6 +50,9 @@ public:
     // working folder while it runs: the moment a script's success mark appears is the moment its
     // tools were done.
     void consoleChanged();
+    // While Passo 5 counts the rows beside the window: the window calls this until it answers
+    // false, and Passo 5 ends once the count is done.
+    bool workChanged();
     // Whether the window may close now; asks the operator first while the original is aside.
     bool mayClose();
 
@@ -57,7 +60,8 @@ public:
 
 private:
     struct StepRun;
-    enum class Finish { Kept, NotRestored, Wait };
+    struct Counting;
+    enum class Finish { Kept, NotRestored, Wait, Counting };
 
     bool consoleStillOpen();
     void noteMarks(StepRun& run);
@@ -70,7 +74,11 @@ private:
     bool passo3BeforeScript(const std::string& path);
     void passo4(const std::string& path);
     void passo5(const std::string& path);
+    void endPasso5(const std::string& database, Finish finish);
     Finish finishRestored(const std::string& database);
+    Finish finishCounted(const std::string& database, RepairFacts facts,
+                         const platform::FileIdentity& found, const RowAccounting* rows);
+    void stopCounting();
     bool changedSinceToolsEnded(const StepRun& run, const platform::FileIdentity& now) const;
     std::vector<std::string> keptAsideFiles(const RepairFacts& facts) const;
     bool putOriginalBack(const std::string& database);
@@ -89,4 +97,5 @@ private:
     std::shared_ptr<StepRun> lastRun_;
     std::shared_ptr<StepRun> backupRun_;
     std::shared_ptr<StepRun> restoreRun_;
+    std::unique_ptr<Counting> counting_;
 };

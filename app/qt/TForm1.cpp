@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <exception>
@@ -166,6 +167,7 @@ TForm1::TForm1(ConsoleLauncher& consoles, ToolSettings settings, const std::stri
     Bevel6 = part<QFrame>("Bevel6");
     Label6 = part<QLabel>("Label6");
     stepButtons_ = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5};
+    stepCaptions_ = {Label1, Label2, Label3, Label4, Label5};
     for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
         button->installEventFilter(this);
 
@@ -230,6 +232,24 @@ void TForm1::watchConsole(std::intptr_t endHandle, const std::string& folder) {
     workingFolder_->addPath(toQt(folder));
     connect(workingFolder_, &QFileSystemWatcher::directoryChanged, this,
             [this] { repair_.consoleChanged(); });
+}
+
+// The timer stops while `poll` runs: a question it asks runs an event loop of its own.
+void TForm1::watchWork(std::function<bool()> poll) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [timer, poll = std::move(poll)] {
+        if (poll())
+            timer->start();
+        else
+            timer->deleteLater();
+    });
+    timer->start(200);
+}
+
+void TForm1::showProgress(int step, const std::string& text) {
+    QLabel* caption = stepCaptions_[step - 1];
+    caption->setText(text.empty() ? toQt(main_window::stepCaption(step)) : toQt(text));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,8 @@ public:
     void tell(const std::string& text) override;
     bool askLogin(const std::string& reason, std::string* user, std::string* password) override;
     void watchConsole(std::intptr_t endHandle, const std::string& folder) override;
+    void watchWork(std::function<bool()> poll) override;
+    void showProgress(int step, const std::string& text) override;
 
     QFileDialog* openDialog();
 
@@ -75,5 +77,6 @@ private:
     QSocketNotifier* consoleEnd_ = nullptr;
     QFileSystemWatcher* workingFolder_ = nullptr;
     std::array<QPushButton*, 5> stepButtons_;
+    std::array<QLabel*, 5> stepCaptions_;
     RepairProcedure repair_;
 };

@@ -17,6 +17,9 @@ namespace {
 
 const wchar_t* const windowClassName = L"TForm1";
 constexpr UINT consoleMessage = WM_APP + 1;
+// The timer by which the window asks work beside it how it stands.
+constexpr UINT_PTR workTimer = 1;
+constexpr UINT workInterval = 200;
 constexpr int firstControlId = 100; // clear of IDOK and IDCANCEL, which the keyboard sends
 constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW;
 constexpr COLORREF red = RGB(255, 0, 0);
@@ -165,6 +168,17 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         break;
+    case WM_TIMER:
+        // Stopped while the work is asked: a question it asks runs a message loop of its own.
+        if (wParam == workTimer) {
+            KillTimer(Form1_, workTimer);
+            if (workPoll_ && workPoll_())
+                SetTimer(Form1_, workTimer, workInterval, nullptr);
+            else
+                workPoll_ = nullptr;
+            return 0;
+        }
+        break;
     case consoleMessage:
         if (consoleWatch_.isCurrent(wParam)) {
             if (ConsoleWatch::isEnd(lParam))
@@ -265,6 +279,16 @@ bool TForm1::askLogin(const std::string& reason, std::string* user, std::string*
 
 void TForm1::watchConsole(std::intptr_t endHandle, const std::string& folder) {
     consoleWatch_.watch(Form1_, endHandle, folder);
+}
+
+void TForm1::watchWork(std::function<bool()> poll) {
+    workPoll_ = std::move(poll);
+    SetTimer(Form1_, workTimer, workInterval, nullptr);
+}
+
+void TForm1::showProgress(int step, const std::string& text) {
+    const HWND caption = std::array<HWND, 5>{Label1, Label2, Label3, Label4, Label5}[step - 1];
+    SetWindowTextW(caption, utf16(text.empty() ? main_window::stepCaption(step) : text).c_str());
 }
 
 // Setting the box to what it holds already must not count as a change of the path.

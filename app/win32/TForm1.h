@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -32,6 +33,8 @@ public:
     void tell(const std::string& text) override;
     bool askLogin(const std::string& reason, std::string* user, std::string* password) override;
     void watchConsole(std::intptr_t endHandle, const std::string& folder) override;
+    void watchWork(std::function<bool()> poll) override;
+    void showProgress(int step, const std::string& text) override;
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -77,6 +80,7 @@ private:
     HWND Bevel5 = nullptr;
     HWND Bevel6 = nullptr;
     HWND Label6 = nullptr;
+    std::function<bool()> workPoll_;
 
     std::map<std::string, HWND> parts_;
     std::array<HWND, 5> stepButtons_ = {};

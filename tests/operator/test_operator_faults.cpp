@@ -188,9 +188,10 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(folder.read("gfix.args")), expected);
         QStringList files = QDir(qt(folder.path())).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, QStringList({"ANALISE.LOG", "CorrigexBase.lock", "EMPRESA.GDB", "LIMBO.LOG",
-                                     qt(console_contract::scriptName), "comand.ok", "gfix.args",
-                                     "gfix.exe"}));
+        QCOMPARE(files,
+                 QStringList({"ANALISE.LOG", "CorrigexBase.lock", "EMPRESA.GDB", "INVENTARIO.TXT",
+                              "LIMBO.LOG", qt(console_contract::scriptName), "comand.ok",
+                              "gfix.args", "gfix.exe"}));
         QVERIFY(!QByteArray::fromStdString(folder.read(console_contract::scriptName))
                      .contains(password.toUtf8()));
         QVERIFY(!session.consoleText().contains(password));

@@ -3,11 +3,13 @@
 #include "WindowOperations.h"
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The window as the repair sees it: a path box, five step flags, and questions answered from a
@@ -64,6 +66,17 @@ public:
 
     // The rig passes a console's changes on itself.
     void watchConsole(std::intptr_t, const std::string&) override {}
+    // Work beside the window is waited for at once, so that a step ends before it returns; what
+    // it showed meanwhile is recorded.
+    void watchWork(std::function<bool()> poll) override {
+        while (poll())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> progress;
+    void showProgress(int, const std::string& text) override {
+        if (!text.empty())
+            progress.push_back(text);
+    }
 
     std::string enabledSteps() const {
         std::string set;
