@@ -461,6 +461,8 @@ void RepairProcedure::passo5(const std::string& path) {
 void RepairProcedure::endPasso5(const std::string& database, Finish finish) {
     switch (finish) {
     case Finish::Counting:
+        // Pressed again, it would only be told to wait.
+        window_.setStepEnabled(5, false);
         window_.watchWork([this] { return workChanged(); });
         return;
     case Finish::Wait:
@@ -505,6 +507,7 @@ bool RepairProcedure::workChanged() {
     }
     const std::unique_ptr<Counting> done = std::move(counting_);
     window_.showProgress(5, std::string());
+    window_.setStepEnabled(5, true);
     const RowAccounting rows = done->result.get();
     endPasso5(done->database, finishCounted(done->database, done->facts, done->found, &rows));
     return false;

@@ -97,6 +97,42 @@ private slots:
             QVERIFY2(!contentsOf(file).contains(password), qPrintable(file));
     }
 
+    // Passo 5 reads every row of both files; the window goes on answering meanwhile: Sair
+    // clicked at once gets its question, and the repair ends as it would have.
+    void theWindowAnswersWhilePasso5Counts() {
+        testsupport::WorkingFolder folder;
+        const QString database = qt(folder.filePath("EMPRESA.GDB"));
+        QString error;
+        QVERIFY2(fb::createDatabase(database, fb::rowsForBytes(qint64(400) << 20), 4096, &error),
+                 qPrintable(error));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(qt(console_contract::passwordVariable), QString::fromLatin1(password));
+        OperatorSession operatorRun(qt(folder.path()));
+        QVERIFY(operatorRun.start(environment));
+        QVERIFY(operatorRun.typePath(database));
+        for (int step = 1; step <= 4; ++step) {
+            QVERIFY(operatorRun.clickStep(step));
+            if (step == 1)
+                QVERIFY(operatorRun.answer(testsupport::questionTitle));
+            QVERIFY2(operatorRun.waitForConsole(), qPrintable(QString::number(step)));
+            QVERIFY(operatorRun.finishConsole(300000));
+            if (step == 1)
+                QVERIFY(operatorRun.answer(testsupport::boxTitle)); // the analysis
+        }
+        QVERIFY(operatorRun.clickStep(5));
+        QVERIFY(operatorRun.clickSair());
+        QVERIFY2(operatorRun.waitForWindow(testsupport::questionTitle, 5000),
+                 qPrintable(QStringLiteral("the question of Sair, while Passo 5 counts; shown: ") +
+                            operatorRun.windowTitles().join(QStringLiteral(", "))));
+        QVERIFY(operatorRun.answer(testsupport::questionTitle, QStringLiteral("alt+n")));
+        QVERIFY(operatorRun.answer(testsupport::boxTitle,
+                                   QStringLiteral("Return"))); // Processos concluídos
+        QVERIFY(operatorRun.clickSair());
+        QCOMPARE(operatorRun.waitForExit(), 0);
+        QVERIFY(fb::opens(database));
+        QVERIFY(!folder.exists("Temp.gdb"));
+    }
+
 private:
     QString pristine() const { return store_.filePath(QStringLiteral("pristine.gdb")); }
 
