@@ -185,6 +185,28 @@ private slots:
         QCOMPARE(rig.window.enabledSteps(), std::string());
     }
 
+    // A file put under the success mark's name while gbak works is no mark: the backup is
+    // taken as it stands when the script writes its own, and Passo 4 goes on.
+    void aPlantedMarkIsNoMark() {
+        RepairRig rig;
+        rig.useStandInTools();
+        rig.folder.writeProgram("gbak.exe", "sleep 2\n" + testsupport::standInGbak);
+        rig.folder.write("restore.mode", "complete");
+        rig.folder.write("EMPRESA.GDB", original);
+        rig.window.path = rig.folder.filePath("EMPRESA.GDB");
+        rig.window.setEnabledSteps("3");
+        rig.repair.runStep(3);
+        rig.folder.write("comand.ok", "");
+        rig.repair.consoleChanged(); // as the window does when the folder changes
+        QCOMPARE(rig.finishConsole().value_or(-1), 0);
+
+        rig.runStepToEnd(4);
+
+        QCOMPARE(rig.window.told, Texts{});
+        QCOMPARE(rig.window.enabledSteps(), std::string("5"));
+        QCOMPARE(rig.folder.read("Temp.gdb"), original);
+    }
+
     // Whatever happens to the database or the backup after the backup ended, Passo 4 restores
     // nothing over it.
     void passo4RefusesWhatChangedAfterTheBackup_data() {
