@@ -104,6 +104,11 @@ std::string repairReportText(const RepairFacts& facts) {
         if (unreadable > 0)
             text += std::to_string(unreadable) +
                     " registros das páginas da original não puderam ser lidos.\n";
+        const std::uint64_t older = total(facts.tables, &TableRows::olderVersionOnly);
+        if (older > 0)
+            text += "Dessas, " + rows(older) + (older == 1 ? " está" : " estão") +
+                    " na base restaurada só numa versão mais antiga: a mais nova, gravada por "
+                    "transação que o inventário dá como não confirmada, só está na original.\n";
         const std::uint64_t uncommitted = total(facts.tables, &TableRows::uncommitted);
         if (uncommitted > 0)
             text += rows(uncommitted) +

@@ -229,7 +229,8 @@ private:
                     candidate.newest = fingerprint(*row.newest, to.fields.original, buffer);
                     candidate.hasNewest = true;
                 }
-                if (inPart(candidate.visible) || (candidate.hasNewest && inPart(candidate.newest)))
+                if (inPart(candidate.hasNewest ? candidate.newest : candidate.visible) ||
+                    (candidate.hasNewest && d == 0 && inPart(candidate.visible)))
                     candidates.push_back(candidate);
             }
             if (candidates.size() > heldAtOnce_)
@@ -252,21 +253,25 @@ private:
             result.unreadable = report.damaged;
             result.incompleteBlobs = report.incompleteBlobs;
         }
-        // File by file, each record's visible row first, then, for those not found, its newest
-        // version: a row the restore holds as the inventory made it visible is not used up by a
-        // newer one.
+        // A record is found when its newest version is: a row found only as the inventory made
+        // it visible, older, leaves the newer one in the original alone. File by file, the
+        // restored one first.
         for (std::size_t d = 0; d < destinations_.size(); ++d)
-            for (const bool newest : {false, true})
-                for (const Candidate& candidate : candidates) {
-                    if (candidate.destination != d || found[candidate.record] ||
-                        (newest && !candidate.hasNewest))
-                        continue;
-                    const std::uint64_t print = newest ? candidate.newest : candidate.visible;
-                    if (inPart(print) && destinations_[d].rows.take(print)) {
-                        found[candidate.record] = true;
-                        ++(d == 0 ? result.restored : result.keptAside);
-                    }
+            for (const Candidate& candidate : candidates) {
+                if (candidate.destination != d || found[candidate.record])
+                    continue;
+                const std::uint64_t print =
+                    candidate.hasNewest ? candidate.newest : candidate.visible;
+                if (inPart(print) && destinations_[d].rows.take(print)) {
+                    found[candidate.record] = true;
+                    ++(d == 0 ? result.restored : result.keptAside);
                 }
+            }
+        // Of those not found, the ones whose older version the restored file holds.
+        for (const Candidate& candidate : candidates)
+            if (candidate.destination == 0 && candidate.hasNewest && !found[candidate.record] &&
+                inPart(candidate.visible) && destinations_[0].rows.take(candidate.visible))
+                ++result.olderVersionOnly;
         tellProgress(record);
     }
 

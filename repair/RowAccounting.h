@@ -20,6 +20,9 @@ struct TableRows {
     // Of `original`, rows whose every version a transaction the inventory calls not committed
     // wrote.
     std::uint64_t uncommitted = 0;
+    // Of those not found, records the restored database holds only as their older version: the
+    // newest, of a transaction the inventory calls not committed, is in no file.
+    std::uint64_t olderVersionOnly = 0;
     std::uint64_t unreadable = 0;      // records on the original's pages that could not be read
     std::uint64_t incompleteBlobs = 0; // blobs of the original some of whose pages were lost
     std::uint64_t notFound() const { return original - std::min(original, restored + keptAside); }
@@ -47,9 +50,9 @@ using AccountingProgress = std::function<bool(const std::string& table, std::uin
 // Every record of each table of the original, read from its own data pages (not through the
 // structures the engine trusts, which a damage may have emptied), looked for in the restored
 // database and then in the files of rows kept aside. A record counts as found when a row there
-// holds the same values as its version the transaction inventory makes visible, or as its
-// newest version. Fields are matched by name; a field one side lacks is not compared. The
-// memory it holds has a bound whatever the tables' size: a large table is read in parts.
+// holds the same values as its newest version, whatever the transaction inventory says of the
+// transaction that wrote it. Fields are matched by name; a field one side lacks is not compared.
+// The memory it holds has a bound whatever the tables' size: a large table is read in parts.
 RowAccounting accountForRows(const std::string& originalPath, const std::string& restoredPath,
                              const std::vector<std::string>& keptAsidePaths,
                              const AccountingProgress& progress = {},

@@ -66,7 +66,7 @@ TEST_CASE("what the repair cost, table by table") {
                                          "Nada foi suposto") != std::string::npos);
     CHECK(repairReportText(unnamed).find("Nenhuma das linhas") == std::string::npos);
     RepairFacts fewer = clean;
-    fewer.tables = {{"ORDERS", 50, 45, 0, 0, 2}};
+    fewer.tables = {{"ORDERS", 50, 45, 0, 0, 0, 2}};
     CHECK(repairReportText(fewer).find("5 linhas que as páginas") != std::string::npos);
     CHECK(repairReportText(fewer).find("2 registros das páginas da original não puderam ser "
                                        "lidos") != std::string::npos);

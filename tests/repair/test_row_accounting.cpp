@@ -110,6 +110,23 @@ private slots:
         QCOMPARE(tableOf(lacking, "CUSTOMERS")->notFound(), quint64(0));
     }
 
+    // A record whose newest version a transaction the inventory calls dead wrote is found only
+    // where that version is: the restore's older one leaves it in the original alone.
+    void theNewestVersionIsWhatMustBeFound() {
+        testsupport::TempFolder dir;
+        const QString updated = qt(dir.filePath("updated.fdb"));
+        QVERIFY(QFile::copy(original_, updated));
+        QVERIFY(fb::execute(updated, "SET TRANSACTION NO AUTO UNDO;\n"
+                                     "UPDATE PRODUCTS SET PRICE = PRICE * 2 WHERE ID <= 3;\n"
+                                     "ROLLBACK;\n"));
+        const RowAccounting accounting = accountForRows(std_(updated), std_(restored_), {});
+        const TableRows* products = tableOf(accounting, "PRODUCTS");
+        QVERIFY(products);
+        QCOMPARE(products->notFound(), quint64(3));
+        QCOMPARE(products->olderVersionOnly, quint64(3));
+        QCOMPARE(tableOf(accounting, "ORDERS")->notFound(), quint64(0));
+    }
+
     // What cannot be read is a failure, never a count of nothing missing.
     void aFileThatCannotBeReadIsAFailure() {
         testsupport::TempFolder dir;
