@@ -11,8 +11,9 @@
 namespace platform {
 
 // A file held open so that no database engine can attach it while it is moved, removed, copied
-// or finished (POSIX: the exclusive lock Firebird's engine takes; Windows: an open that shares
-// nothing), opened without following a link at its path.
+// or finished (POSIX: the locks every Firebird engine, 2.5 to 5, tests before it attaches, see
+// posix/EngineLocks.h; Windows: an open that shares nothing), opened without following a link at
+// its path.
 class HeldFile {
 public:
     // What the file is held for: Windows asks for the rights up front.
@@ -48,9 +49,12 @@ public:
     SystemError takeOwnerAndPermissionsOf(const std::string& from);
 
 private:
-    HeldFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    HeldFile(std::string path, std::intptr_t handle);
     std::string path_;
     std::intptr_t handle_;
+    // POSIX: the engines' lock manager files of the database, locked with the file itself.
+    struct EngineLocks;
+    std::unique_ptr<EngineLocks> engineLocks_;
 };
 
 // The entry of the file at the path, in its folder, on the disk (Windows: as far as the system

@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "Descriptors.h"
+#include "EngineLocks.h"
 #include "HeldFile.h"
 
 #include <algorithm>
@@ -179,8 +180,20 @@ bool isInUse(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
-    // The lock, when we get it, goes with the descriptor.
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat st {};
+    bool locked = posix::lockedByAnotherOpen(fd);
+    if (!locked && ::fstat(fd, &st) == 0) {
+        for (const std::string& file : posix::lockTableFilesOf(st)) {
+            const int table =
+                ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+            if (table < 0)
+                continue;
+            locked = posix::lockedByAnotherOpen(table);
+            ::close(table);
+            if (locked)
+                break;
+        }
+    }
     ::close(fd);
     return locked;
 }

@@ -1,6 +1,7 @@
 #include "HeldFile.h"
 
 #include "Descriptors.h"
+#include "EngineLocks.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,32 +42,54 @@ SystemError stillAtPath(int fd, const std::string& path) {
 
 } // namespace
 
+struct HeldFile::EngineLocks {
+    posix::LockTableHold tables;
+};
+
+HeldFile::HeldFile(std::string path, std::intptr_t handle)
+    : path_(std::move(path)), handle_(handle) {}
+
 std::unique_ptr<HeldFile> HeldFile::hold(const std::string& path, Use, SystemError* error) {
     *error = {};
     if (path.empty()) {
         *error = {ENOENT};
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    // Open for writing where this user may, so that its record lock keeps out engines that only
+    // read too; the file itself is never written through it.
+    constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    bool writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR)) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | flags);
+    }
     if (fd < 0) {
         *error = lastError();
         return nullptr;
     }
     struct stat st {};
+    auto engines = std::make_unique<EngineLocks>();
     if (::fstat(fd, &st) != 0)
         *error = lastError();
     else if (!S_ISREG(st.st_mode))
         *error = {S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        *error = lastError(); // EWOULDBLOCK: an engine has it
+    else if (const SystemError locked = posix::lockExclusively(fd, writable))
+        *error = locked; // EWOULDBLOCK: an engine has it
+    else
+        *error = engines->tables.take(st);
     if (*error) {
+        engines.reset();
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<HeldFile>(new HeldFile(path, fd));
+    std::unique_ptr<HeldFile> held(new HeldFile(path, fd));
+    held->engineLocks_ = std::move(engines);
+    return held;
 }
 
 HeldFile::~HeldFile() {
+    engineLocks_.reset();
     if (handle_ >= 0)
         ::close(fdOf(handle_));
 }

@@ -59,6 +59,12 @@ std::wstring folderOf(const std::wstring& path) {
 
 } // namespace
 
+// Windows keeps engines out through the handle's sharing alone.
+struct HeldFile::EngineLocks {};
+
+HeldFile::HeldFile(std::string path, std::intptr_t handle)
+    : path_(std::move(path)), handle_(handle) {}
+
 std::unique_ptr<HeldFile> HeldFile::hold(const std::string& path, Use use, SystemError* error) {
     *error = {};
     const std::wstring file = windowsPath(path);

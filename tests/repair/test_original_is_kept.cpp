@@ -2,6 +2,7 @@
 #include "Digest.h"
 #include "FirebirdFixture.h"
 #include "Messages.h"
+#include "OtherFirebird.h"
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
 #include "SmallFileSystem.h"
@@ -19,7 +20,19 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using testsupport::digest;
 
-namespace {} // namespace
+namespace {
+
+// FIREBIRD_LOCK of this process, and so of the tools it starts, for the life of the object.
+class LockFolderOfTest {
+public:
+    LockFolderOfTest() { qputenv("FIREBIRD_LOCK", folder_.path().toLocal8Bit()); }
+    ~LockFolderOfTest() { qunsetenv("FIREBIRD_LOCK"); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+} // namespace
 
 // The faults that lost or broke an operator's database, each with the tools it needs: the
 // original must come out byte for byte, at its path or where the program says it is.
@@ -70,6 +83,55 @@ private slots:
         struct stat after {};
         QCOMPARE(::stat(database.c_str(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
+    }
+
+    // Firebird 2.5 locks no database file, only its lock manager's file for the database: its
+    // session is seen there, and its update would otherwise go into Temp.gdb.
+    void aFirebird25SessionStopsPasso3And4_data() {
+        QTest::addColumn<int>("step");
+        QTest::newRow("Passo 3") << 3;
+        QTest::newRow("Passo 4") << 4;
+    }
+    void aFirebird25SessionStopsPasso3And4() {
+        QFETCH(int, step);
+        QString why;
+        const std::optional<OtherFirebird> fb25 = OtherFirebird::unpacked("2.5", &why);
+        if (!fb25)
+            QSKIP(qPrintable(why));
+        const LockFolderOfTest locks;
+        RepairRig rig;
+        QVERIFY(fb25->writeToolsInto(rig.folder));
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QVERIFY2(fb25->createDatabase(qt(database), 2000, &why), qPrintable(why));
+        rig.window.path = database;
+        rig.window.setEnabledSteps("3");
+        rig.folder.write("Backup.gbk", "an earlier backup");
+        if (step == 4) {
+            rig.runStepToEnd(3);
+            QCOMPARE(rig.repair.state().backupConsole->exitStatus().value_or(-1), 0);
+        }
+        const std::string backup = rig.folder.read("Backup.gbk");
+        {
+            const auto application = fb25->attach(qt(database));
+            QVERIFY(application->isConnected());
+            rig.repair.runStep(step);
+            QCOMPARE(rig.window.told, Texts{messages::databaseInUse(step)});
+            QCOMPARE(rig.folder.read("Backup.gbk"), backup);
+            QVERIFY(!rig.folder.exists("Temp.gdb"));
+            QVERIFY(application->isConnected());
+        }
+        // Once the session is gone, the repair goes on with that version's tools, from a new
+        // backup: the session wrote into the database.
+        rig.window.told.clear();
+        for (int again = 3; again <= step; ++again) {
+            rig.runStepToEnd(again);
+            QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(-1), 0);
+        }
+        if (step == 4) {
+            rig.repair.runStep(5);
+            QCOMPARE(rig.window.told, Texts{messages::stepsDone});
+            QVERIFY(!rig.folder.exists("Temp.gdb"));
+        }
     }
 
     // An application commits after the backup: its rows are not in the backup, and the restore

@@ -6,6 +6,7 @@
 #include "FolderLock.h"
 #include "HeldFile.h"
 #include "Messages.h"
+#include "OtherFirebird.h"
 #include "PowerCutDisk.h"
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
@@ -172,6 +173,28 @@ private slots:
         held.reset();
         fb::Attachment application(database);
         QVERIFY(application.isConnected());
+    }
+
+    // Firebird 2.5 tests no lock of the database file: the hold takes its lock manager's file.
+    void aFirebird25EngineCannotAttachAHeldDatabase() {
+        QString why;
+        const std::optional<OtherFirebird> fb25 = OtherFirebird::unpacked("2.5", &why);
+        if (!fb25)
+            QSKIP(qPrintable(why));
+        QTemporaryDir locks;
+        qputenv("FIREBIRD_LOCK", locks.path().toLocal8Bit());
+        testsupport::TempFolder dir;
+        const QString database = qt(dir.filePath("EMPRESA.GDB"));
+        QVERIFY2(fb25->createDatabase(database, 100, &why), qPrintable(why));
+        for (const auto use : {platform::HeldFile::Use::Read, platform::HeldFile::Use::Finish}) {
+            platform::SystemError error;
+            auto held = platform::HeldFile::hold(std_(database), use, &error);
+            QVERIFY(held);
+            QVERIFY(!fb25->attach(database)->isConnected());
+            held.reset();
+            QVERIFY(fb25->attach(database)->isConnected());
+        }
+        qunsetenv("FIREBIRD_LOCK");
     }
 
     void passo5NeverRemovesAnOriginalInUse() {
