@@ -32,6 +32,13 @@ bool sameWord(const QByteArray& a, const char* b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The statement is the command `word`, followed by a blank or nothing.
+bool isStatementOf(const QByteArray& statement, const char* word) {
+    const qsizetype size = qstrlen(word);
+    return statement.size() >= size && sameWord(statement.left(size), word) &&
+           (statement.size() == size || isBlank(statement[size]));
+}
+
 bool isEchoStatement(const QByteArray& statement) {
     if (statement.size() < 4 || !sameWord(statement.left(4), "echo"))
         return false;
@@ -80,6 +87,7 @@ int ScriptInterpreter::run(const QByteArray& script) {
     }
     current_ = 0;
     errorLevel_ = 0;
+    variables_.clear();
     echoOn_ = true;
     while (current_ < lines_.size()) {
         if (stopRequested_)
@@ -109,12 +117,14 @@ int ScriptInterpreter::run(const QByteArray& script) {
 ScriptInterpreter::Flow ScriptInterpreter::execute(const QByteArray& statement) {
     if (isEchoStatement(statement))
         return echo(statement);
+    if (isStatementOf(statement, "set"))
+        return setVariable(trimLeft(statement.mid(3)));
     const QList<Word> words = splitWords(statement);
     if (words.isEmpty())
         return Flow::Next;
     const QByteArray& first = words.first().text;
     if (sameWord(first, "if"))
-        return ifErrorLevel(statement);
+        return ifStatement(statement);
     QList<QByteArray> expanded;
     QByteArray outputFile;
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -184,7 +194,7 @@ ScriptInterpreter::Flow ScriptInterpreter::echoIntoFile(const QByteArray& text,
     return Flow::Next;
 }
 
-ScriptInterpreter::Flow ScriptInterpreter::ifErrorLevel(const QByteArray& statement) {
+ScriptInterpreter::Flow ScriptInterpreter::ifStatement(const QByteArray& statement) {
     const QList<Word> words = splitWords(statement);
     const bool negated = words.size() >= 2 && sameWord(words[1].text, "not");
     const qsizetype at = negated ? 2 : 1;
@@ -196,11 +206,60 @@ ScriptInterpreter::Flow ScriptInterpreter::ifErrorLevel(const QByteArray& statem
                        ? execute(trimLeft(statement.mid(words[at + 1].end)))
                        : Flow::Next;
     }
+    // if [not] "text"=="text" command: both sides quoted, compared byte for byte.
+    const QByteArray condition = trimLeft(statement.mid(words.value(at - 1).end));
+    const qsizetype leftEnd = condition.indexOf('"', 1);
+    const qsizetype rightStart = leftEnd + 3;
+    const qsizetype rightEnd = condition.indexOf('"', rightStart + 1);
+    if (condition.startsWith('"') && leftEnd > 0 && condition.mid(leftEnd + 1, 3) == "==\"" &&
+        rightEnd > 0) {
+        const QByteArray left = expand(condition.mid(1, leftEnd - 1));
+        const QByteArray right = expand(condition.mid(rightStart + 1, rightEnd - rightStart - 1));
+        const QByteArray command = trimLeft(condition.mid(rightEnd + 1));
+        if (!command.isEmpty())
+            return (left == right) != negated ? execute(command) : Flow::Next;
+    }
     // A condition misread could take the wrong branch, so the script goes no further.
     printLine(QStringLiteral("A sintaxe do comando está incorreta."));
     errorLevel_ = 1;
     status_ = 1;
     return Flow::End;
+}
+
+// "set NAME=text", and "set /p NAME=<file", which takes the file's first line; a file that
+// cannot be read, or holds nothing, leaves the variable as it was, as cmd does.
+ScriptInterpreter::Flow ScriptInterpreter::setVariable(const QByteArray& assignment) {
+    const bool fromFile = isStatementOf(assignment, "/p");
+    const QByteArray text = fromFile ? trimLeft(assignment.mid(2)) : assignment;
+    const qsizetype equals = text.indexOf('=');
+    if (equals <= 0) {
+        printLine(QStringLiteral("A sintaxe do comando está incorreta."));
+        errorLevel_ = 1;
+        return Flow::Next;
+    }
+    const QByteArray name = text.left(equals).toUpper();
+    const QByteArray value = text.mid(equals + 1);
+    if (!fromFile) {
+        variables_[name] = expand(value);
+        return Flow::Next;
+    }
+    const qsizetype redirect = unquotedIndexOf(value, '<');
+    const QList<Word> source = splitWords(redirect < 0 ? QByteArray() : value.mid(redirect + 1));
+    QFile file(source.isEmpty() ? QString() : QFile::decodeName(expand(source.first().text)));
+    if (source.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        printLine(QStringLiteral("O sistema não pode encontrar o arquivo especificado."));
+        errorLevel_ = 1;
+        return Flow::Next;
+    }
+    QByteArray line = file.readLine(1 << 16);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        errorLevel_ = 1;
+        return Flow::Next;
+    }
+    variables_[name] = line;
+    return Flow::Next;
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::jumpTo(const QByteArray& label) {
@@ -334,6 +393,9 @@ ScriptInterpreter::Flow ScriptInterpreter::runProgram(const QList<QByteArray>& w
 QByteArray ScriptInterpreter::variable(const QByteArray& name) const {
     if (name.contains('='))
         return {};
+    // What the script set comes first; set to nothing, it is gone.
+    if (const auto set = variables_.constFind(name.toUpper()); set != variables_.constEnd())
+        return *set;
     if (qEnvironmentVariableIsSet(name.constData()))
         return qgetenv(name.constData());
     // cmd's variable names ignore case.

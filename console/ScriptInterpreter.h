@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -10,9 +11,10 @@
 namespace console {
 
 // Runs a command script the way cmd.exe runs the few statements our scripts use: @, Echo (also
-// into a file with > or >>), programs (also with "> file 2>&1"),
-// pause, type, if [not] errorlevel, goto, labels, exit /b and programs. Sequential and GUI-free;
-// the window runs it in a thread of its own.
+// into a file with > or >>), programs (also with "> file 2>&1"), pause, type, del, set (also
+// set /p from a file with <; the variable holds for the script's own lines, the programs it runs
+// get this process's environment), if [not] errorlevel, if [not] "text"=="text", goto, labels
+// and exit /b. Sequential and GUI-free; the window runs it in a thread of its own.
 class ScriptInterpreter {
 public:
     // Receives everything the script shows, in order, as it comes.
@@ -37,7 +39,8 @@ private:
     Flow execute(const QByteArray& statement);
     Flow echo(const QByteArray& statement);
     Flow echoIntoFile(const QByteArray& text, const QByteArray& target);
-    Flow ifErrorLevel(const QByteArray& statement);
+    Flow ifStatement(const QByteArray& statement);
+    Flow setVariable(const QByteArray& assignment);
     Flow jumpTo(const QByteArray& label);
     Flow exitScript(const QList<QByteArray>& words);
     Flow pause();
@@ -57,6 +60,7 @@ private:
     QList<QByteArray> lines_;
     qsizetype current_ = 0;
     qsizetype jumpTarget_ = 0;
+    QHash<QByteArray, QByteArray> variables_; // by the name in upper case, as set by the script
     int errorLevel_ = 0;
     int status_ = 0;
     bool echoOn_ = true;

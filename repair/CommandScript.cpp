@@ -103,6 +103,17 @@ ScriptOfStep scriptOfStep(int step) {
     }
 }
 
+// What the script reads its success mark back into.
+const std::string markVariable = "CorrigexMarca";
+
+// The tools did their work; the step still did not end well, for the program cannot tell it.
+std::string markNotWrittenLine() {
+    return platform::inScriptEncoding("Não foi possível gravar " + working_files::successMark +
+                                      " na pasta de trabalho. Verifique se há espaço livre no "
+                                      "disco e execute este passo novamente.")
+        .value_or(std::string());
+}
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -194,8 +205,15 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
     }
     if (!script.pagesCheckLine.empty() && !details.helpers.salvage.empty())
         lines.push_back(filled(script.pagesCheckLine));
-    const std::vector<std::string> success = {"Echo " + details.successToken + ">" +
-                                                  working_files::successMark,
+    // The mark is read back before the success line: a full disk lets the echo make an empty
+    // file and go on, and cmd sets no error level for it. The variable is emptied first, as
+    // "set /p" leaves it as it was when it reads nothing.
+    const std::string& mark = working_files::successMark;
+    const std::vector<std::string> success = {"Echo " + details.successToken + ">" + mark,
+                                              "set " + markVariable + "=",
+                                              "set /p " + markVariable + "=<" + mark,
+                                              "if not \"%" + markVariable + "%\"==\"" +
+                                                  details.successToken + "\" goto falha_marca",
                                               "Echo.",
                                               "Echo " + console_contract::successLine,
                                               "Echo.",
@@ -203,6 +221,9 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
                                               "pause",
                                               "exit /b 0"};
     lines.insert(lines.end(), success.begin(), success.end());
+    const std::vector<std::string> markNotWritten = {
+        ":falha_marca", "Echo.", "Echo " + markNotWrittenLine(), "goto falha_fim"};
+    lines.insert(lines.end(), markNotWritten.begin(), markNotWritten.end());
     for (std::size_t i = 0; i < script.toolLines.size(); ++i)
         if (!captured(i).empty()) {
             lines.push_back(":" + captureLabel(i));
@@ -214,6 +235,7 @@ std::vector<std::string> commandScriptLines(int step, const std::string& toolUse
     // The second chance showed what the tool said before it began.
     if (!salvaging)
         lines.insert(lines.end(), script.failureLines.begin(), script.failureLines.end());
+    lines.push_back(":falha_fim");
     const std::vector<std::string> failure = {"Echo " + console_contract::failureLine(step),
                                               "Echo.", "pause", "exit /b 1"};
     lines.insert(lines.end(), failure.begin(), failure.end());

@@ -38,6 +38,10 @@ private slots:
     void echoIntoAFile();
     void programOutputIntoAFile();
     void deletesAFile();
+    void readsTheMarkBack_data();
+    void readsTheMarkBack();
+    void setsAndComparesText_data();
+    void setsAndComparesText();
     void closingAtPauseEndsWithTheErrorLevel();
     void valuesCannotChangeTheCommand_data();
     void valuesCannotChangeTheCommand();
@@ -205,6 +209,84 @@ void TestScriptInterpreter::deletesAFile() {
     QVERIFY(!QFile::exists(work_ + QStringLiteral("/Backup.gbk")));
     QCOMPARE(result.output, QStringLiteral("code 1\nNão foi possível encontrar Backup.gbk\n"));
     QCOMPARE(result.status, 1);
+}
+
+// The success path reads its mark back: a full disk leaves an empty file where the echo went.
+void TestScriptInterpreter::readsTheMarkBack_data() {
+    QTest::addColumn<QByteArray>("mark"); // "-" for no file at all
+    QTest::addColumn<QByteArray>("inEnvironment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("written") << QByteArray("passo2-ab-ok\r\n") << QByteArray() << 0 << "gravada\n";
+    QTest::newRow("without a line end")
+        << QByteArray("passo2-ab-ok") << QByteArray() << 0 << "gravada\n";
+    QTest::newRow("empty") << QByteArray() << QByteArray() << 1 << "falha\n";
+    QTest::newRow("another") << QByteArray("passo2-cd-ok\r\n") << QByteArray() << 1 << "falha\n";
+    QTest::newRow("longer") << QByteArray("passo2-ab-okx\r\n") << QByteArray() << 1 << "falha\n";
+    QTest::newRow("missing") << QByteArray("-") << QByteArray() << 1
+                             << "O sistema não pode encontrar o arquivo especificado.\nfalha\n";
+    QTest::newRow("empty, the value already in the environment")
+        << QByteArray() << QByteArray("passo2-ab-ok") << 1 << "falha\n";
+}
+
+void TestScriptInterpreter::readsTheMarkBack() {
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, inEnvironment);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    QFile::remove(work_ + QStringLiteral("/comand.ok"));
+    if (mark != "-") {
+        QFile file(work_ + QStringLiteral("/comand.ok"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(mark), mark.size());
+    }
+    if (!inEnvironment.isEmpty())
+        qputenv("CorrigexMarca", inEnvironment);
+    const Run result = run(crlf("@echo off\n"
+                                "set CorrigexMarca=\n"
+                                "set /p CorrigexMarca=<comand.ok\n"
+                                "if not \"%CorrigexMarca%\"==\"passo2-ab-ok\" goto falha\n"
+                                "Echo gravada\n"
+                                "exit /b 0\n"
+                                ":falha\n"
+                                "Echo falha\n"
+                                "exit /b 1\n"));
+    qunsetenv("CorrigexMarca");
+    QCOMPARE(result.output, shown);
+    QCOMPARE(result.status, status);
+}
+
+void TestScriptInterpreter::setsAndComparesText_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("set, in any case")
+        << QByteArray("@echo off\nset Nome=a b&c\nEcho [%NOME%]\n") << "[a b&c]\n";
+    QTest::newRow("set to nothing hides the environment's")
+        << QByteArray("@echo off\nset PATH=\nEcho [%PATH%]\n") << "[]\n";
+    QTest::newRow("set from another")
+        << QByteArray("@echo off\nset A=x\nset B=%A%y\nEcho %B%\n") << "xy\n";
+    QTest::newRow("equal") << QByteArray("@echo off\nif \"a b\"==\"a b\" Echo sim\n") << "sim\n";
+    QTest::newRow("not equal, negated")
+        << QByteArray("@echo off\nif not \"a\"==\"b\" Echo sim\n") << "sim\n";
+    QTest::newRow("letter case counts")
+        << QByteArray("@echo off\nif \"A\"==\"a\" Echo sim\n") << "";
+    QTest::newRow("an empty side")
+        << QByteArray("@echo off\nif \"%NADA%\"==\"\" Echo vazio\n") << "vazio\n";
+    QTest::newRow("a quote in a value cannot end the text")
+        << QByteArray("@echo off\nset A=x\" goto b\nif \"%A%\"==\"x\" goto b\nEcho nao\n"
+                      "exit /b 0\n:b\nEcho b\n")
+        << "nao\n";
+    QTest::newRow("an if without a command stops")
+        << QByteArray("@echo off\nif \"a\"==\"a\"\nEcho depois\n")
+        << "A sintaxe do comando está incorreta.\n";
+    QTest::newRow("set without a name") << QByteArray("@echo off\nset =x\nEcho depois\n")
+                                        << "A sintaxe do comando está incorreta.\ndepois\n";
+}
+
+void TestScriptInterpreter::setsAndComparesText() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, shown);
+    QCOMPARE(run(crlf(script)).output, shown);
 }
 
 void TestScriptInterpreter::echo() {

@@ -11,19 +11,41 @@ std::string joined(const std::vector<std::string>& lines) {
     return std::accumulate(lines.begin(), lines.end(), std::string());
 }
 
+// The line shown when the success mark could not be written, in the script's encoding.
+#ifdef _WIN32
+const std::string markNotWritten =
+    "N\xc6o foi poss\xa1vel gravar comand.ok na pasta de trabalho. Verifique se h\xa0 espa\x87o "
+    "livre no disco e execute este passo novamente.";
+#else
+const std::string markNotWritten =
+    "Não foi possível gravar comand.ok na pasta de trabalho. Verifique se há espaço livre no "
+    "disco e execute este passo novamente.";
+#endif
+
 std::string failureBlock(int step, const std::string& shownFirst = std::string(),
                          const std::string& capturedShown = std::string()) {
-    return "exit /b 0\r\n" + capturedShown +
+    return "exit /b 0\r\n"
+           ":falha_marca\r\n"
+           "Echo.\r\n"
+           "Echo " +
+           markNotWritten +
+           "\r\n"
+           "goto falha_fim\r\n" +
+           capturedShown +
            ":falha\r\n"
            "Echo.\r\n" +
-           shownFirst + "Echo Ocorreu um erro no \"PASSO " + std::to_string(step) +
+           shownFirst + ":falha_fim\r\nEcho Ocorreu um erro no \"PASSO " + std::to_string(step) +
            "\". Verifique as mensagens acima.\r\n"
            "Echo.\r\n"
            "pause\r\n"
            "exit /b 1\r\n";
 }
 
+// The mark is read back before the success line is shown.
 const std::string successBlock = "Echo ok>comand.ok\r\n"
+                                 "set CorrigexMarca=\r\n"
+                                 "set /p CorrigexMarca=<comand.ok\r\n"
+                                 "if not \"%CorrigexMarca%\"==\"ok\" goto falha_marca\r\n"
                                  "Echo.\r\n"
                                  "Echo Concluido com sucesso.\r\n"
                                  "Echo.\r\n";
@@ -76,10 +98,10 @@ TEST_CASE("the script of each step, byte for byte") {
 }
 
 TEST_CASE("line counts") {
-    CHECK(commandScriptLines(1, "root", "x").size() == 32);
-    CHECK(commandScriptLines(2, "root", "x").size() == 19);
-    CHECK(commandScriptLines(3, "root", "x").size() == 21);
-    CHECK(commandScriptLines(4, "root", "x").size() == 23);
+    CHECK(commandScriptLines(1, "root", "x").size() == 40);
+    CHECK(commandScriptLines(2, "root", "x").size() == 27);
+    CHECK(commandScriptLines(3, "root", "x").size() == 29);
+    CHECK(commandScriptLines(4, "root", "x").size() == 31);
 }
 
 TEST_CASE("the restore's page size and the success token are all that vary") {
@@ -92,8 +114,10 @@ TEST_CASE("the restore's page size and the success token are all that vary") {
     CHECK(lines.at(5) == "Echo passo4-0123abcd-ok>comand.fim\r\n");
     CHECK(lines.at(9) == "Echo passo4-0123abcd-ok>comand.fim\r\n");
     CHECK(lines.at(10) == "Echo passo4-0123abcd-ok>comand.ok\r\n");
+    CHECK(lines.at(13) ==
+          "if not \"%CorrigexMarca%\"==\"passo4-0123abcd-ok\" goto falha_marca\r\n");
     const std::vector<std::string> plain = commandScriptLines(4, "root", "/dados/EMPRESA.GDB");
-    for (const std::size_t varying : {2, 5, 9, 10})
+    for (const std::size_t varying : {2, 5, 9, 10, 13})
         lines.at(varying) = plain.at(varying);
     CHECK(lines == plain);
 }

@@ -4,6 +4,7 @@
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
 #include "SmallFileSystem.h"
+#include "StandInTools.h"
 #include "WithoutCapability.h"
 
 #include <QtTest>
@@ -24,9 +25,8 @@ std::string scriptOf(int step, const std::string& path) {
 
 // The script as written, its run's own success token put back to the default one.
 std::string writtenScript(const testsupport::Folder& folder) {
-    static const std::regex token("Echo passo[1-4]-[0-9a-f]+-ok>comand\\.ok");
-    return std::regex_replace(folder.read(console_contract::scriptName), token,
-                              "Echo ok>comand.ok");
+    static const std::regex token("passo[1-4]-[0-9a-f]+-ok");
+    return std::regex_replace(folder.read(console_contract::scriptName), token, "ok");
 }
 
 } // namespace
@@ -145,6 +145,60 @@ private slots:
         QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(-1), 0);
         QCOMPARE(rig.window.enabledSteps(), std::string("13"));
         QCOMPARE(writtenScript(work), scriptOf(2, rig.window.path));
+    }
+
+    // The working folder's disk fills while the tools run: the echo makes an empty success
+    // mark, and the step must not say it succeeded, in the console nor in the program.
+    void aMarkThatCannotBeWrittenIsNoSuccess_data() {
+        QTest::addColumn<int>("step");
+        QTest::newRow("Passo 2") << 2;
+        QTest::newRow("Passo 4") << 4;
+    }
+    void aMarkThatCannotBeWrittenIsNoSuccess() {
+        QFETCH(int, step);
+        testsupport::SmallFileSystem disk(64 * 1024);
+        if (!disk.isMounted())
+            QSKIP("no file system of our own can be mounted here (not root?)");
+        RepairRig rig(disk.folder().path());
+        const testsupport::Folder& work = disk.folder();
+        work.writeProgram("gbak.exe", testsupport::standInGbak);
+        work.write("restore.mode", "complete");
+        // The tool's work fills the disk, to its last byte.
+        work.writeProgram("gfix.exe", "dd if=/dev/zero of=filler bs=4096 2>/dev/null\n"
+                                      "dd if=/dev/zero of=filler.end bs=1 2>/dev/null\n"
+                                      "exit 0");
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        rig.folder.write("EMPRESA.GDB", "the original");
+        rig.window.path = database;
+        rig.window.setEnabledSteps(step == 2 ? "13" : "3");
+        if (step == 4) {
+            rig.runStepToEnd(3);
+            QCOMPARE(rig.repair.state().backupConsole->exitStatus().value_or(-1), 0);
+        }
+        const QString transcript = qt(rig.folder.parentPath()) + "/transcript.txt";
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
+        rig.runStepToEnd(step);
+        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
+
+        const std::string shown = testsupport::readFile(std_(transcript));
+        QVERIFY2(shown.find(console_contract::successLine) == std::string::npos, shown.c_str());
+        QVERIFY2(shown.find("Não foi possível gravar comand.ok na pasta de trabalho") !=
+                     std::string::npos,
+                 shown.c_str());
+        QVERIFY2(shown.find(console_contract::failureLine(step)) != std::string::npos,
+                 shown.c_str());
+        QCOMPARE(rig.repair.state().lastConsole->exitStatus().value_or(0), 1);
+        QCOMPARE(work.read("comand.ok"), std::string());
+        if (step == 2) {
+            QCOMPARE(rig.window.told, Texts{messages::mendFailedGoOn});
+            return;
+        }
+        rig.repair.runStep(5);
+        QCOMPARE(rig.window.told,
+                 Texts({messages::lastOperationFailed,
+                        messages::originalPutBack(database, database + ".restauracao-falhou"),
+                        messages::stepsDone}));
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), std::string("the original"));
     }
 
     void passo5EndsTheRepair() {
