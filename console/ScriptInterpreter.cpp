@@ -206,6 +206,10 @@ ScriptInterpreter::Flow ScriptInterpreter::ifStatement(const QByteArray& stateme
                        ? execute(trimLeft(statement.mid(words[at + 1].end)))
                        : Flow::Next;
     }
+    if (words.size() >= at + 3 && sameWord(words[at].text, "exist")) {
+        const bool there = QFileInfo::exists(QFile::decodeName(expand(words[at + 1].text)));
+        return there != negated ? execute(trimLeft(statement.mid(words[at + 1].end))) : Flow::Next;
+    }
     // if [not] "text"=="text" command: both sides quoted, compared byte for byte.
     const QByteArray condition = trimLeft(statement.mid(words.value(at - 1).end));
     const qsizetype leftEnd = condition.indexOf('"', 1);

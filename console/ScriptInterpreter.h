@@ -13,8 +13,8 @@ namespace console {
 // Runs a command script the way cmd.exe runs the few statements our scripts use: @, Echo (also
 // into a file with > or >>), programs (also with "> file 2>&1"), pause, type, del, set (also
 // set /p from a file with <; the variable holds for the script's own lines, the programs it runs
-// get this process's environment), if [not] errorlevel, if [not] "text"=="text", goto, labels
-// and exit /b. Sequential and GUI-free; the window runs it in a thread of its own.
+// get this process's environment), if [not] errorlevel, if [not] exist, if [not] "text"=="text",
+// goto, labels and exit /b. Sequential and GUI-free; the window runs it in a thread of its own.
 class ScriptInterpreter {
 public:
     // Receives everything the script shows, in order, as it comes.

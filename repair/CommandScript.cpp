@@ -69,9 +69,12 @@ ScriptOfStep scriptOfStep(int step) {
                 {"type " + working_files::log, "Echo."},
                 {},
                 "--lidos \"{database}\" --log " + working_files::log + " --",
+                // What a gbak that stopped (a crash included) left of the backup is the step's
+                // own, and never a backup: it goes, as the salvage makes its file new.
                 {"type " + working_files::log, "Echo.",
                  "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que "
                  "ainda pode ser lido...",
+                 "if exist " + working_files::backup + " del " + working_files::backup,
                  "{salvage} backup -user {user} -relatorio " + working_files::backupSalvageReport +
                      " \"{database}\" " + working_files::backup},
                 "{salvage} conferir \"{database}\" " + working_files::log,

@@ -148,8 +148,11 @@ void TestScriptInterpreter::flowAndStatus_data() {
         << QByteArray("@echo off\ncode 1\nif not errorlevel 2 exit /b 7\nexit /b 3\n") << 7
         << "code 1\n";
     QTest::newRow("unknown if form stops")
-        << QByteArray("@echo off\nif exist x goto a\nexit /b 0\n:a\nexit /b 0\n") << 1
+        << QByteArray("@echo off\nif defined x goto a\nexit /b 0\n:a\nexit /b 0\n") << 1
         << "A sintaxe do comando está incorreta.\n";
+    QTest::newRow("if exist")
+        << QByteArray("@echo off\nif exist falta.txt exit /b 4\nif not exist falta.txt exit /b 5\n")
+        << 5 << "";
 }
 
 void TestScriptInterpreter::flowAndStatus() {
@@ -209,6 +212,12 @@ void TestScriptInterpreter::deletesAFile() {
     QVERIFY(!QFile::exists(work_ + QStringLiteral("/Backup.gbk")));
     QCOMPARE(result.output, QStringLiteral("code 1\nNão foi possível encontrar Backup.gbk\n"));
     QCOMPARE(result.status, 1);
+    // Where it may not be there, it is asked first, and nothing is said.
+    QVERIFY(writeProgram(work_ + QStringLiteral("/Backup.gbk"), "partial"));
+    const QByteArray onlyIfThere = crlf("@echo off\nif exist Backup.gbk del Backup.gbk\n");
+    QCOMPARE(run(onlyIfThere).output, QString());
+    QVERIFY(!QFile::exists(work_ + QStringLiteral("/Backup.gbk")));
+    QCOMPARE(run(onlyIfThere).output, QString());
 }
 
 // The success path reads its mark back: a full disk leaves an empty file where the echo went.

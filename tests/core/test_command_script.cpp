@@ -142,7 +142,8 @@ TEST_CASE("Passo 3 and Passo 4 with the helpers") {
     const std::string gbakStopped3 =
         "type ARQUIVO.LOG\r\nEcho.\r\n"
         "Echo O gbak parou antes do fim do backup. Copiando, tabela por tabela, o que ainda "
-        "pode ser lido...\r\n";
+        "pode ser lido...\r\n"
+        "if exist Backup.gbk del Backup.gbk\r\n";
     const std::string salvage3 =
         "\"/p/x.exe\" /resgate backup -user root -relatorio RESGATE3.TXT " + db +
         " Backup.gbk\r\n" + salvageCheck + toolsEnd + ":depois_da_segunda_chance\r\n" +

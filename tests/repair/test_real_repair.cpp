@@ -1,3 +1,4 @@
+#include "ConsoleContract.h"
 #include "FirebirdFixture.h"
 #include "Messages.h"
 #include "QtTestPrinting.h"
@@ -164,6 +165,50 @@ private slots:
                                                         "''))"),
                                          QStringLiteral("NOTES"));
         QVERIFY2(length && *length > 0 && *length < 9032, report.c_str());
+    }
+
+    // gbak crashes after writing part of Backup.gbk: that part is Passo 3's own and goes, and
+    // the salvage makes the backup, every row in it.
+    void aBackupCrashedHalfwayGoesToTheSecondChance() {
+        RepairRig rig;
+        rig.useHelperPrograms();
+        const QString database = qt(rig.folder.filePath("EMPRESA.GDB"));
+        QVERIFY(fb::createDatabase(database, 20000));
+        const std::optional<qint64> rows = fb::totalRows(database);
+        QVERIFY(rows);
+        const std::string crashed = rig.folder.filePath("gbak.crashed");
+        rig.folder.writeProgram("gbak.exe", "if [ ! -e '" + crashed +
+                                                "' ]; then\n"
+                                                "  : > '" +
+                                                crashed +
+                                                "'\n"
+                                                "  head -c 100000 /dev/urandom > Backup.gbk\n"
+                                                "  kill -SEGV $$\n"
+                                                "fi\n"
+                                                "exec gbak \"$@\"");
+        // The salvage takes isql from gbak's folder.
+        rig.folder.writeProgram("isql-fb", "exec /usr/bin/isql-fb \"$@\"");
+        QTemporaryDir store;
+        const QString transcript = store.filePath(QStringLiteral("transcript.txt"));
+        qputenv("CORRIGEX_CONSOLE_TRANSCRIPT", transcript.toLocal8Bit());
+        rig.window.path = std_(database);
+        rig.window.setEnabledSteps("3");
+        rig.runStepToEnd(3);
+        qunsetenv("CORRIGEX_CONSOLE_TRANSCRIPT");
+
+        const QString shown = QString::fromStdString(testsupport::readFile(std_(transcript)));
+        QVERIFY(testsupport::exists(crashed));
+        QVERIFY2(shown.contains("O gbak parou antes do fim do backup") &&
+                     !shown.contains("Recusado") &&
+                     shown.contains(QString::fromStdString(console_contract::successLine)),
+                 qPrintable(shown));
+        QCOMPARE(rig.repair.state().backupConsole->exitStatus().value_or(-1), 0);
+        rig.runStepToEnd(4);
+        QCOMPARE(rig.repair.state().restoreConsole->exitStatus().value_or(-1), 0);
+        rig.repair.runStep(5);
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        QCOMPARE(fb::totalRows(database), rows);
+        QVERIFY(!rig.folder.exists("Temp.gdb"));
     }
 
 private:
