@@ -77,11 +77,70 @@ void checkStepScript(const char* name, const std::wstring& folder, const wchar_t
         ++failures;
 }
 
+// Passo 3's own script with the salvage after it: gbak crashes (0xC0000005) after writing part
+// of Backup.gbk. The recording gbak stands in for the salvage too, with "-Y Backup.gbk": as gbak
+// does with its log, it writes there only where no file is, as the salvage makes its files new.
+void checkCrashedBackup(const std::wstring& folder, const std::wstring& gbak) {
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", L"-1073741819,0");
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_WRITE_PART", L"gbak");
+    ScriptDetails details;
+    details.successToken = "passo3-5eed-ok";
+    details.helpers.salvage = helperCommand(wintest::utf8(gbak), "-Y Backup.gbk");
+    std::string script;
+    for (const std::string& line : commandScriptLines(3, "root", "Z:\\nada.gdb", details))
+        script += line == "pause\r\n" ? std::string() : line;
+    for (const wchar_t* name : {L"\\comand.ok", L"\\Backup.gbk", L"\\ARQUIVO.LOG"})
+        DeleteFileW((folder + name).c_str());
+    DeleteFileW((folder + L"\\record.txt").c_str());
+    check("Passo 3, gbak crashed after part of the backup", folder, script, 0);
+    const std::string backup = testsupport::readFile(wintest::utf8(folder + L"\\Backup.gbk"));
+    const bool made = backup.rfind("gbak (stand-in):", 0) == 0;
+    std::printf("%s the part gbak left went before the salvage made the backup: %s\n",
+                made ? "ok" : "FAIL", backup.c_str());
+    if (!made)
+        ++failures;
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_WRITE_PART", nullptr);
+}
+
+// Passo 2's own script in a folder whose disk is full once the tool ran: the mark cannot be
+// written, and the step fails instead of showing its success line.
+int checkFullDisk(const std::wstring& folder) {
+    ScriptDetails details;
+    details.successToken = "passo2-5eed-ok";
+    std::string script;
+    for (const std::string& line : commandScriptLines(2, "root", "Z:\\nada.gdb", details))
+        script += line == "pause\r\n" ? std::string() : line;
+    DeleteFileW((folder + L"\\comand.ok").c_str());
+    if (!writeFile(folder + L"\\comand.bat", script)) {
+        std::printf("FAIL: cannot write the script\n");
+        return 1;
+    }
+    const HANDLE filler = CreateFileW((folder + L"\\filler").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string block(4096, '\0');
+    DWORD written = 0;
+    while (WriteFile(filler, block.data(), 4096, &written, nullptr) && written == 4096) {
+    }
+    while (WriteFile(filler, block.data(), 1, &written, nullptr) && written == 1) {
+    }
+    CloseHandle(filler);
+    SetEnvironmentVariableW(L"CORRIGEX_TOOL_EXIT", L"0");
+    const DWORD status = runScript(folder);
+    const std::string mark = testsupport::readFile(wintest::utf8(folder + L"\\comand.ok"));
+    const bool failed = status == 1 && mark.find("passo2") == std::string::npos;
+    std::printf("%s Passo 2 on a full disk: status %lu, mark \"%s\"\n", failed ? "ok" : "FAIL",
+                status, mark.c_str());
+    DeleteFileW((folder + L"\\filler").c_str());
+    return failed ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
-    if (argc != 2) {
-        std::printf("usage: test_script_exit <folder of the recording tools>\n");
+    const bool fullDisk = argc == 4 && std::wstring(argv[2]) == L"--disco-cheio";
+    if (argc != 2 && !fullDisk) {
+        std::printf("usage: test_script_exit <folder of the recording tools> "
+                    "[--disco-cheio <folder on a small file system of its own>]\n");
         return 2;
     }
     char gfix[MAX_PATH];
@@ -94,6 +153,14 @@ int wmain(int argc, wchar_t* argv[]) {
         std::wstring(temp) + L"corrigex-exit-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     SetEnvironmentVariableW(L"CORRIGEX_TOOL_RECORD", (folder + L"\\record.txt").c_str());
+    if (fullDisk) {
+        SetEnvironmentVariableW(L"PATH",
+                                (windowsPath(argv[1]) + L";C:\\windows\\system32").c_str());
+        const int result = checkFullDisk(windowsPath(argv[3]));
+        DeleteFileW((folder + L"\\record.txt").c_str());
+        RemoveDirectoryW(folder.c_str());
+        return result;
+    }
 
     const std::string call = std::string("\"") + gfix + "\" -v \"Z:\\nada.gdb\"\r\n";
     const std::string branch = "if errorlevel 1 goto falha\r\nexit /b 0\r\n"
@@ -133,10 +200,12 @@ int wmain(int argc, wchar_t* argv[]) {
         ++failures;
     RegDeleteValueW(processor, L"DelayedExpansion");
     RegCloseKey(processor);
+    SetEnvironmentVariableW(L"ToolPassword", nullptr);
+    checkCrashedBackup(folder, windowsPath(argv[1]) + L"\\gbak.exe");
 
-    DeleteFileW((folder + L"\\comand.bat").c_str());
-    DeleteFileW((folder + L"\\comand.ok").c_str());
-    DeleteFileW((folder + L"\\record.txt").c_str());
+    for (const wchar_t* name :
+         {L"\\comand.bat", L"\\comand.ok", L"\\record.txt", L"\\Backup.gbk", L"\\ARQUIVO.LOG"})
+        DeleteFileW((folder + name).c_str());
     RemoveDirectoryW(folder.c_str());
     return failures == 0 ? 0 : 1;
 }
