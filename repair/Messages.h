@@ -189,7 +189,25 @@ inline std::string repairUnderWayIsOf(const std::string& databasePath,
 
 inline std::string copyKeptAt(const std::string& copy) {
     return "Antes de qualquer correção, uma cópia exata da base de dados foi guardada em \"" +
-           copy + "\". O CorrigexBase nunca apaga nem substitui essa cópia.";
+           copy +
+           "\". O CorrigexBase nunca apaga nem substitui essa cópia; se o reparo falhar, é ela "
+           "que volta para o caminho da base de dados.";
+}
+
+// A copy begun and never finished, the program stopped meanwhile: told at the next start.
+inline std::string halfCopyLeft(const std::string& databasePath, const std::string& partial) {
+    return "O CorrigexBase foi interrompido enquanto guardava a cópia exata de \"" + databasePath +
+           "\": o arquivo \"" + partial +
+           "\" ficou incompleto e não serve para recolocar a base de dados. Ao executar o PASSO "
+           "1 sem backup, uma cópia completa é feita. O CorrigexBase não apaga o arquivo "
+           "incompleto: apague-o quando quiser.";
+}
+
+inline std::string halfCopyFound(const std::string& partial) {
+    return "\"" + partial +
+           "\" é uma cópia exata que não chegou ao fim, de um PASSO 1 interrompido: ela não serve "
+           "para recolocar a base de dados. O CorrigexBase não a apaga; a cópia completa é feita "
+           "agora, com outro nome.";
 }
 
 inline std::string noSpaceForCopy(std::uint64_t neededBytes, std::uint64_t freeBytes,
@@ -211,7 +229,23 @@ inline std::string cannotKeepCopy(const std::string& reason) {
 
 inline std::string originalBytesBack(const std::string& databasePath, const std::string& copy) {
     return "A base de dados foi recolocada em \"" + databasePath +
-           "\" exatamente como estava antes do reparo, a partir da cópia \"" + copy + "\".";
+           "\" exatamente como estava antes do reparo: a cópia exata \"" + copy +
+           "\" voltou para esse caminho.";
+}
+
+// The exact copy could not go back: what is at the path is the database as the tools left it.
+inline std::string mendedBackCopyKeptAt(const std::string& databasePath, const std::string& copy,
+                                        const std::string& reason) {
+    return "A base de dados em \"" + databasePath +
+           "\" é a que ficou depois dos PASSOS 1 e 2, não exatamente a de antes do reparo: a cópia "
+           "exata \"" +
+           copy + "\" não pôde voltar para esse caminho (" + reason + ").";
+}
+
+inline std::string cannotGiveBackOwnerAndPermissions(const std::string& reason) {
+    return "Não foi possível dar à base de dados recolocada o dono e as permissões que ela "
+           "tinha: " +
+           reason + ".";
 }
 
 inline std::string mendedKeptAt(const std::string& mended) {

@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "ExactCopy.h"
 #include "Messages.h"
 
 ProgramStart startProgram(const ToolSettings& settings, const std::string& workingFolder) {
@@ -23,5 +24,10 @@ ProgramStart startProgram(const ToolSettings& settings, const std::string& worki
         start.refusal = ProgramStart::Refusal{messages::programAlreadyOpen, false, 1};
     else if (claimed == WorkingFolderClaim::Outcome::Refused)
         start.refusal = ProgramStart::Refusal{messages::lockNotPossible(reason), true, 2};
+    // The working folder's records are this program's once it holds the folder.
+    if (start.claim)
+        if (const std::optional<exact_copy::HalfCopy> half =
+                exact_copy::takeRecordedHalfCopy(workingFolder))
+            start.notices.push_back(messages::halfCopyLeft(half->database, half->partial));
     return start;
 }

@@ -5,7 +5,9 @@
 #include "CommandScript.h"
 #include "ConsoleLauncher.h"
 #include "DatabaseHeader.h"
+#include "ExactCopy.h"
 #include "FileSystem.h"
+#include "FreeName.h"
 #include "HeldFile.h"
 #include "LoginCheck.h"
 #include "Messages.h"
@@ -70,20 +72,6 @@ std::string firstLine(const std::string& text) {
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
-}
-
-// `attempt` tried on `base`, then on base.2, base.3…, until it finds a name not taken.
-SystemError underFreeName(const std::string& base,
-                          const std::function<SystemError(const std::string&)>& attempt,
-                          std::string* name) {
-    SystemError error;
-    for (int number = 1; number <= 100; ++number) {
-        *name = number == 1 ? base : base + '.' + std::to_string(number);
-        error = attempt(*name);
-        if (platform::kindOf(error) != ErrorKind::AlreadyExists)
-            return error;
-    }
-    return error;
 }
 
 std::string shortfallText(const std::vector<TableRows>& shortfalls) {
@@ -279,9 +267,17 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
     platform::deleteFile(inWorkingFolder(working_files::analysis));
     platform::deleteFile(inWorkingFolder(working_files::limbo));
     platform::deleteFile(inWorkingFolder(working_files::transactionsOnPages));
-    // The login is asked last: an engine's attach writes into the database's header, and the
-    // copy kept without a backup holds the bytes the operator named.
-    return backupIsSafe(path) && loginAccepted(path);
+    // The login is asked last: an engine's attach writes into the database's header. So what
+    // else can stop the step is found out first: a working folder that cannot take the script
+    // (written again once the login is known) or lose an earlier mark; and the copy kept without
+    // a backup holds the bytes the operator named.
+    writeScript(1, path, newToken(1));
+    removeMarks();
+    if (backupIsSafe(path) && loginAccepted(path))
+        return true;
+    // Passo 1 stays as it was: no script of its own is left behind.
+    platform::deleteFile(inWorkingFolder(working_files::script));
+    return false;
 }
 
 // The operator has a backup, or goes on without one and the bytes named are kept first.
@@ -295,8 +291,9 @@ bool RepairProcedure::backupIsSafe(const std::string& path) {
     if (!window_.ask(messages::continueWithoutBackup, messages::questionTitle))
         return false;
     const bool kept =
-        std::any_of(state_.keptCopies.begin(), state_.keptCopies.end(),
-                    [&path](const auto& copy) { return platform::samePathText(copy.first, path); });
+        std::any_of(state_.keptCopies.begin(), state_.keptCopies.end(), [&path](const auto& copy) {
+            return platform::samePathText(copy.first, path) && platform::fileExists(copy.second);
+        });
     return kept || keepCopyOfOriginal(path);
 }
 
@@ -350,12 +347,11 @@ bool RepairProcedure::keepCopyOfOriginal(const std::string& path) {
         window_.tell(messages::noSpaceForCopy(needed, *free, folder));
         return false;
     }
+    for (const std::string& half : exact_copy::halfCopiesOf(path))
+        window_.tell(messages::halfCopyFound(half));
     std::string copy;
-    error = underFreeName(
-        path + ".antes-do-reparo",
-        [&original](const std::string& name) { return original->copyInto(name); }, &copy);
-    if (error) {
-        window_.tell(messages::cannotKeepCopy(reasonText(error)));
+    if (const SystemError made = exact_copy::make(*original, workingFolder_, &copy)) {
+        window_.tell(messages::cannotKeepCopy(reasonText(made)));
         return false;
     }
     state_.keptCopies.emplace_back(path, copy);
@@ -721,11 +717,22 @@ bool RepairProcedure::putOriginalBack(const std::string& database) {
         state_.keptCopies.begin(), state_.keptCopies.end(),
         [&database](const auto& copy) { return platform::samePathText(copy.first, database); });
     bool back = false;
-    if (pathFree && kept != state_.keptCopies.end()) {
-        std::unique_ptr<HeldFile> copy = HeldFile::hold(kept->second, HeldFile::Use::Read, &error);
-        if (copy && !copy->copyInto(database)) {
+    const std::string exactCopy = kept != state_.keptCopies.end() ? kept->second : std::string();
+    std::string whyCopyNotBack;
+    if (pathFree && !exactCopy.empty()) {
+        // A rename, which needs no room on the disk: the very file kept goes back, with the
+        // database's own owner and permissions, which the original aside still has.
+        std::unique_ptr<HeldFile> copy = HeldFile::hold(exactCopy, HeldFile::Use::Finish, &error);
+        if (copy)
+            error = copy->moveNoReplace(database);
+        if (copy && !error) {
             back = true;
-            told.push_back(messages::originalBytesBack(database, kept->second));
+            state_.keptCopies.erase(kept);
+            told.push_back(messages::originalBytesBack(database, exactCopy));
+            if (original)
+                if (const SystemError given = copy->takeOwnerAndPermissionsOf(temp))
+                    told.push_back(messages::cannotGiveBackOwnerAndPermissions(reasonText(given)));
+            copy->flush();
             std::string mended;
             if (original &&
                 !underFreeName(
@@ -735,13 +742,19 @@ bool RepairProcedure::putOriginalBack(const std::string& database) {
                 told.push_back(messages::mendedKeptAt(mended));
             else if (platform::fileExists(temp))
                 told.push_back(messages::mendedKeptAt(temp));
+        } else {
+            whyCopyNotBack = reasonText(error);
         }
     }
     if (pathFree && !back && original && !original->moveNoReplace(database)) {
         back = true;
-        if (!failedRestore.empty())
+        // Not the original when an exact copy of it was kept: the database as the tools left it.
+        if (!exactCopy.empty())
+            told.push_back(messages::mendedBackCopyKeptAt(database, exactCopy, whyCopyNotBack));
+        else if (!failedRestore.empty()) {
             told.push_back(messages::originalPutBack(database, failedRestore));
-        failedRestore.clear();
+            failedRestore.clear();
+        }
     }
     if (!back && platform::fileExists(temp))
         told.push_back(messages::originalPreservedAt(temp));
@@ -751,6 +764,15 @@ bool RepairProcedure::putOriginalBack(const std::string& database) {
     for (const std::string& text : told)
         window_.tell(text);
     return true;
+}
+
+void RepairProcedure::removeMarks() {
+    for (const std::string& name : {working_files::successMark, working_files::toolsEndMark}) {
+        const std::string mark = inWorkingFolder(name);
+        platform::deleteFile(mark);
+        if (platform::fileExists(mark) || platform::linkTarget(mark))
+            throw ScriptWriteError(messages::cannotRemove(name));
+    }
 }
 
 void RepairProcedure::writeScript(int step, const std::string& path, const std::string& token) {
@@ -768,12 +790,7 @@ void RepairProcedure::writeScript(int step, const std::string& path, const std::
 // The marks left by an earlier console are removed first: only this console's script may leave
 // them.
 void RepairProcedure::startConsole(int step, const std::string& path, const std::string& token) {
-    for (const std::string& name : {working_files::successMark, working_files::toolsEndMark}) {
-        const std::string mark = inWorkingFolder(name);
-        platform::deleteFile(mark);
-        if (platform::fileExists(mark) || platform::linkTarget(mark))
-            throw ScriptWriteError(messages::cannotRemove(name));
-    }
+    removeMarks();
 
     auto run = std::make_shared<StepRun>();
     run->step = step;

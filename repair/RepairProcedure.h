@@ -85,6 +85,7 @@ private:
     std::optional<SalvageReport> salvageReport(const std::string& name) const;
     void tellRepairReport(const RepairFacts& facts);
     void writeScript(int step, const std::string& path, const std::string& token);
+    void removeMarks(); // those of an earlier console; a ScriptWriteError when one stays
     void startConsole(int step, const std::string& path, const std::string& token);
     std::string inWorkingFolder(const std::string& name) const;
 

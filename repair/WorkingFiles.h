@@ -26,8 +26,11 @@ inline const std::string restoreSalvageReport = "RESGATE4.TXT";
 inline const std::string successMark = "comand.ok";
 // What Passo 3's and Passo 4's scripts write after each tool that may write the database.
 inline const std::string toolsEndMark = "comand.fim";
+// The exact copy of Passo 1 under way: the database's path and the copy's temporary name, one a
+// line, while it is made; one left behind says at the next start that the copy never ended.
+inline const std::string copyUnderWay = "COPIA.TXT";
 
-inline const std::array<std::string, 10> all = {backup,
+inline const std::array<std::string, 11> all = {backup,
                                                 log,
                                                 analysis,
                                                 limbo,
@@ -36,6 +39,7 @@ inline const std::array<std::string, 10> all = {backup,
                                                 successMark,
                                                 toolsEndMark,
                                                 backupSalvageReport,
-                                                restoreSalvageReport};
+                                                restoreSalvageReport,
+                                                copyUnderWay};
 
 } // namespace working_files

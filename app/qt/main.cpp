@@ -43,5 +43,7 @@ int main(int argc, char* argv[]) {
     ProcessConsoleLauncher consoles(command, settings.password);
     TForm1 Form1(consoles, settings, workingFolder);
     Form1.show();
+    for (const std::string& notice : start.notices)
+        Form1.tell(notice);
     return application.exec();
 }

@@ -81,5 +81,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         return 3;
     }
     Form1.show(show);
+    for (const std::string& notice : start.notices)
+        Form1.tell(notice);
     return runMessageLoop(Form1.handle());
 }

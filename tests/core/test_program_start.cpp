@@ -89,3 +89,29 @@ TEST_CASE("a password longer than the tools take is refused at start") {
     CHECK(refusalText(start) == messages::toolPasswordTooLong);
     CHECK_FALSE(start.claim);
 }
+
+// What a copy the program was stopped in the middle of left is told at the next start, once.
+TEST_CASE("a copy cut short is told at the next start") {
+    const std::pair<bool, bool> cases[] = {{true, true}, {false, false}};
+    for (const auto& [partialThere, told] : cases) {
+        CAPTURE(partialThere);
+        TempFolder work;
+        const std::string database = work.filePath("EMPRESA.GDB");
+        const std::string partial = database + ".antes-do-reparo.incompleta";
+        REQUIRE(work.write("COPIA.TXT", database + "\n" + partial + "\n"));
+        if (partialThere)
+            REQUIRE(work.write("EMPRESA.GDB.antes-do-reparo.incompleta", "part of it"));
+        {
+            const ProgramStart start = startProgram(ToolSettings(), work.path());
+            CHECK_FALSE(start.refusal);
+            CHECK(start.notices ==
+                  (told ? std::vector<std::string>{messages::halfCopyLeft(database, partial)}
+                        : std::vector<std::string>()));
+            // A second program, refused, leaves the folder's records to the first.
+            CHECK(startProgram(ToolSettings(), work.path()).notices.empty());
+        }
+        CHECK_FALSE(work.exists("COPIA.TXT"));
+        CHECK(work.exists("EMPRESA.GDB.antes-do-reparo.incompleta") == partialThere);
+        CHECK(startProgram(ToolSettings(), work.path()).notices.empty());
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -266,6 +267,50 @@ private slots:
             QCOMPARE(rig.folder.read("Temp.gdb"), testsupport::standInOriginalDatabase);
         }
         QCOMPARE(rig.folder.read("EMPRESA.GDB"), testsupport::standInRestoredDatabase);
+    }
+
+    // Whatever file ends at the path, it is the database's own owner's, with its own mode.
+    void theDatabaseKeepsItsOwnerAndModeAfterEveryEnding_data() {
+        QTest::addColumn<bool>("backupTaken");
+        QTest::addColumn<std::string>("restore");
+        QTest::addColumn<std::string>("atPath");
+        QTest::newRow("without a backup, failed")
+            << false << std::string("partial") << std::string("the original");
+        QTest::newRow("without a backup, restored")
+            << false << std::string("complete") << testsupport::standInRestoredDatabase;
+        QTest::newRow("with a backup, failed")
+            << true << std::string("partial") << std::string("the original");
+        QTest::newRow("with a backup, restored")
+            << true << std::string("complete") << testsupport::standInRestoredDatabase;
+    }
+    void theDatabaseKeepsItsOwnerAndModeAfterEveryEnding() {
+        QFETCH(bool, backupTaken);
+        QFETCH(std::string, restore);
+        QFETCH(std::string, atPath);
+        if (::geteuid() != 0)
+            QSKIP("only root can make a database another user's");
+        RepairRig rig;
+        rig.useStandInTools();
+        rig.folder.write("restore.mode", restore);
+        rig.folder.write("EMPRESA.GDB", "the original");
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        QCOMPARE(::chown(database.c_str(), 65534, 65534), 0);
+        QCOMPARE(::chmod(database.c_str(), 0660), 0);
+        rig.window.path = database;
+        rig.window.setEnabledSteps("1");
+        rig.window.answers =
+            backupTaken ? std::deque<bool>{true} : std::deque<bool>{false, false, true};
+        for (int step = 1; step <= 4; ++step)
+            rig.runStepToEnd(step);
+        rig.repair.runStep(5);
+
+        QCOMPARE(rig.window.told.back(), messages::stepsDone);
+        QCOMPARE(rig.folder.read("EMPRESA.GDB"), atPath);
+        struct stat st {};
+        QCOMPARE(::stat(database.c_str(), &st), 0);
+        QCOMPARE(st.st_uid, 65534u);
+        QCOMPARE(st.st_gid, 65534u);
+        QCOMPARE(st.st_mode & 07777, 0660u);
     }
 
     // The path edited and Passo 1 run on another database while the original is aside.

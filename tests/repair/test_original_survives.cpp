@@ -321,9 +321,51 @@ private slots:
                         messages::failedRestoreKeptAt(database + ".restauracao-falhou"),
                         messages::stepsDone}));
         QCOMPARE(digest(database), named);
-        QCOMPARE(digest(copy), named);
+        // Put back by a rename: the copy itself is the database again.
+        QVERIFY(!testsupport::exists(copy));
         QVERIFY2(digest(database + ".corrigida") != named, "the tools wrote nothing to compare");
         QVERIFY(!rig.folder.exists("Temp.gdb"));
+    }
+
+    // The restore fills the disk the database is on: the exact copy goes back by a rename,
+    // which needs no room, and the messages say which file is where.
+    void aFailedRepairWithoutRoomPutsTheExactCopyBack() {
+        testsupport::SmallFileSystem disk(4 << 20);
+        if (!disk.isMounted())
+            QSKIP("no file system of our own can be mounted here (not root?)");
+        RepairRig rig;
+        rig.folder.writeProgram("gfix.exe", "for last; do :; done\nprintf mended >> \"$last\"");
+        rig.folder.writeProgram("gbak.exe", "for target; do :; done\n"
+                                            "case \" $* \" in\n"
+                                            "*\" -B \"*) echo backup > Backup.gbk; exit 0 ;;\n"
+                                            "esac\n"
+                                            "cat /dev/zero > \"$target\" 2>/dev/null\n"
+                                            "exit 2");
+        const std::string database = disk.folder().filePath("EMPRESA.GDB");
+        QVERIFY(disk.folder().write("EMPRESA.GDB", std::string(1 << 20, 'o')));
+        const std::string named = digest(database);
+        rig.window.path = database;
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {false, false, true};
+        for (int step = 1; step <= 4; ++step)
+            rig.runStepToEnd(step);
+        QVERIFY(rig.repair.state().restoreConsole->exitStatus().value_or(0) != 0);
+        QCOMPARE(platform::freeSpaceIn(disk.folder().path()).value_or(1), std::uint64_t(0));
+        rig.window.told.clear();
+        rig.repair.runStep(5);
+
+        const std::string copy = database + ".antes-do-reparo";
+        QCOMPARE(rig.window.told,
+                 Texts({messages::lastOperationFailed, messages::originalBytesBack(database, copy),
+                        messages::mendedKeptAt(database + ".corrigida"),
+                        messages::failedRestoreKeptAt(database + ".restauracao-falhou"),
+                        messages::stepsDone}));
+        QCOMPARE(digest(database), named);
+        QVERIFY(!testsupport::exists(copy));
+        const std::string mended = disk.folder().read("EMPRESA.GDB.corrigida");
+        QVERIFY(mended.size() > (1 << 20) && mended.substr(1 << 20, 6) == "mended");
+        QVERIFY(disk.folder().exists("EMPRESA.GDB.restauracao-falhou"));
+        QVERIFY(!disk.folder().exists("Temp.gdb"));
     }
 
     void noRoomForTheCopyStopsPasso1() {
