@@ -275,11 +275,11 @@ private slots:
         QTest::addColumn<std::string>("restore");
         QTest::addColumn<std::string>("atPath");
         QTest::newRow("without a backup, failed")
-            << false << std::string("partial") << std::string("the original");
+            << false << std::string("partial") << testsupport::standInOriginalDatabase;
         QTest::newRow("without a backup, restored")
             << false << std::string("complete") << testsupport::standInRestoredDatabase;
         QTest::newRow("with a backup, failed")
-            << true << std::string("partial") << std::string("the original");
+            << true << std::string("partial") << testsupport::standInOriginalDatabase;
         QTest::newRow("with a backup, restored")
             << true << std::string("complete") << testsupport::standInRestoredDatabase;
     }
@@ -292,7 +292,7 @@ private slots:
         RepairRig rig;
         rig.useStandInTools();
         rig.folder.write("restore.mode", restore);
-        rig.folder.write("EMPRESA.GDB", "the original");
+        rig.folder.write("EMPRESA.GDB", testsupport::standInOriginalDatabase);
         const std::string database = rig.folder.filePath("EMPRESA.GDB");
         QCOMPARE(::chown(database.c_str(), 65534, 65534), 0);
         QCOMPARE(::chmod(database.c_str(), 0660), 0);
