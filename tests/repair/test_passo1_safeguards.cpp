@@ -1,7 +1,11 @@
 #include "ConsoleContract.h"
+#include "Digest.h"
+#include "FirebirdFixture.h"
 #include "Messages.h"
 #include "QtTestPrinting.h"
 #include "RepairRig.h"
+#include "SmallFileSystem.h"
+#include "WithoutCapability.h"
 
 #include <QtTest>
 
@@ -68,6 +72,80 @@ private slots:
             QTRY_COMPARE(testsupport::readFile(ran), rig.folder.parentPath() + "\n");
         else
             QVERIFY(!testsupport::exists(ran));
+    }
+
+    // The login check attaches the database with the real gfix, which writes into its header:
+    // whatever stops Passo 1 stops it before that, and before the copy kept without a backup.
+    void nothingAttachesTheDatabaseBeforePasso1CanGoOn_data() {
+        QTest::addColumn<std::string>("fault");
+        QTest::addColumn<std::string>("refusal");
+        QTest::newRow("read-only working folder")
+            << std::string("folder")
+            << messages::cannotWriteScript(console_contract::scriptName,
+                                           messages::reasons::permissionDenied);
+        QTest::newRow("working folder's disk full")
+            << std::string("full")
+            << messages::cannotWriteScript(console_contract::scriptName,
+                                           messages::reasons::noSpace);
+    }
+    void nothingAttachesTheDatabaseBeforePasso1CanGoOn() {
+        QFETCH(std::string, fault);
+        QFETCH(std::string, refusal);
+        QTemporaryDir store;
+        const QString database = store.filePath(QStringLiteral("EMPRESA.GDB"));
+        QVERIFY(firebird_fixture::createDatabase(database, 200));
+        const std::string named = testsupport::digest(std_(database));
+        testsupport::SmallFileSystem disk(64 * 1024);
+        if (fault == "full" && !disk.isMounted())
+            QSKIP("no file system of our own can be mounted here (not root?)");
+        RepairRig rig(fault == "full" ? disk.folder().path() : std::string());
+        rig.window.path = std_(database);
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {false, false, true};
+        const std::filesystem::perms mode =
+            std::filesystem::status(rig.folder.path()).permissions();
+        if (fault == "full")
+            QVERIFY(disk.fill("filler"));
+        if (fault == "folder")
+            std::filesystem::permissions(rig.folder.path(), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_exec);
+        {
+            WithoutFileAccessOverride asAnyUser;
+            try {
+                rig.repair.runStep(1);
+                QFAIL("Passo 1 went on");
+            } catch (const ScriptWriteError& error) {
+                QCOMPARE(error.message(), refusal);
+            }
+        }
+        std::filesystem::permissions(rig.folder.path(), mode);
+        QCOMPARE(testsupport::digest(std_(database)), named);
+        QVERIFY(rig.window.asked.empty());
+        QVERIFY(!testsupport::exists(std_(database) + ".antes-do-reparo"));
+        QVERIFY(!rig.repair.state().lastConsole);
+        QCOMPARE(rig.window.enabledSteps(), std::string("1"));
+    }
+
+    // A copy an earlier run was stopped in the middle of is told, kept, and never taken for
+    // the copy: a whole one is made under the copy's name.
+    void aHalfCopyIsToldAndAWholeOneMade() {
+        RepairRig rig;
+        rig.folder.writeProgram("gfix.exe", "exit 0");
+        rig.folder.write("EMPRESA.GDB", "the database");
+        rig.folder.write("EMPRESA.GDB.antes-do-reparo.incompleta", "the data");
+        rig.window.path = rig.folder.filePath("EMPRESA.GDB");
+        rig.window.setEnabledSteps("1");
+        rig.window.answers = {false, false, true};
+        rig.runStepToEnd(1);
+
+        const std::string copy = rig.window.path + ".antes-do-reparo";
+        QCOMPARE(rig.window.told,
+                 Texts({messages::halfCopyFound(copy + ".incompleta"), messages::copyKeptAt(copy),
+                        messages::analysisFoundNoDamage(0)}));
+        QCOMPARE(testsupport::readFile(copy), std::string("the database"));
+        QCOMPARE(rig.folder.read("EMPRESA.GDB.antes-do-reparo.incompleta"),
+                 std::string("the data"));
+        QVERIFY(!rig.folder.exists("COPIA.TXT"));
     }
 
     void missingBackupProgramIsNotReported() {
