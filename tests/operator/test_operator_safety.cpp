@@ -4,7 +4,10 @@
 #include "SmallFileSystem.h"
 #include "StandInTools.h"
 
+#include "ConsoleDriver.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -16,6 +19,19 @@ using testsupport::OperatorSession;
 using testsupport::questionTitle;
 
 namespace {
+
+// Presses key in the box of that title and waits for that box to go: boxes of one title follow
+// one another.
+bool answerAndWait(OperatorSession& session, const QString& title, const QString& key) {
+    const quint64 box = session.waitForWindow(title);
+    if (box == 0 || !testsupport::pressKey(box, key))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (testsupport::windowTitle(box) == title && timer.elapsed() < 10000)
+        QTest::qWait(50);
+    return timer.elapsed() < 10000;
+}
 
 QStringList filesIn(const std::string& folder) {
     QStringList files = QDir(qt(folder)).entryList(QDir::Files);
@@ -70,6 +86,53 @@ private slots:
         OperatorSession third(qt(folder.path()));
         QVERIFY(third.start());
         QCOMPARE(third.windowTitles(), QStringList{mainTitle});
+    }
+
+    // The program is killed while it makes the exact copy: the copy's name never holds part of
+    // a copy, the next start tells what was left, and Passo 1 makes a whole copy under that name.
+    void aKillDuringTheExactCopyLeavesNoPartUnderTheCopysName() {
+        testsupport::WorkingFolder folder;
+        const std::string database = folder.filePath("EMPRESA.GDB");
+        constexpr qint64 size = qint64(256) << 20;
+        {
+            QFile file(qt(database));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        }
+        const std::string copy = database + ".antes-do-reparo";
+        const std::string partial = copy + ".incompleta";
+        {
+            OperatorSession session(qt(folder.path()));
+            QVERIFY(session.start());
+            QVERIFY(session.typePath(qt(database)));
+            QVERIFY(session.clickStep(1));
+            QVERIFY(answerAndWait(session, questionTitle, QStringLiteral("alt+n")));
+            QVERIFY(answerAndWait(session, questionTitle, QStringLiteral("alt+n")));
+            QVERIFY(session.answer(questionTitle, QStringLiteral("Return")));
+            QElapsedTimer timer;
+            timer.start();
+            while (!testsupport::exists(partial) && !testsupport::exists(copy) &&
+                   timer.elapsed() < 30000)
+                QThread::usleep(500);
+            QCOMPARE(::kill(static_cast<pid_t>(session.pid()), SIGKILL), 0);
+        }
+        QVERIFY(!testsupport::exists(copy));
+        QVERIFY2(testsupport::exists(partial), "the copy never began");
+        QVERIFY(folder.exists("COPIA.TXT"));
+
+        OperatorSession again(qt(folder.path()));
+        QVERIFY(again.start());
+        QVERIFY(answerAndWait(again, boxTitle, QStringLiteral("Return"))); // what was left
+        QVERIFY(!folder.exists("COPIA.TXT"));
+        QVERIFY(again.typePath(qt(database)));
+        QVERIFY(again.clickStep(1));
+        QVERIFY(answerAndWait(again, questionTitle, QStringLiteral("alt+n")));
+        QVERIFY(answerAndWait(again, questionTitle, QStringLiteral("alt+n")));
+        QVERIFY(answerAndWait(again, questionTitle, QStringLiteral("Return")));
+        QVERIFY(answerAndWait(again, boxTitle, QStringLiteral("Return"))); // the half copy found
+        QVERIFY(again.waitForWindow(boxTitle, 60000));                     // the copy kept
+        QCOMPARE(QFileInfo(qt(copy)).size(), size);
+        QVERIFY(testsupport::exists(partial));
+        QVERIFY(!testsupport::exists(copy + ".2"));
     }
 
     void sairAsksWhileTheOriginalIsAside() {
