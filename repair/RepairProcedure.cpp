@@ -267,13 +267,15 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
     platform::deleteFile(inWorkingFolder(working_files::analysis));
     platform::deleteFile(inWorkingFolder(working_files::limbo));
     platform::deleteFile(inWorkingFolder(working_files::transactionsOnPages));
-    // The login is asked last: an engine's attach writes into the database's header. So what
-    // else can stop the step is found out first: a working folder that cannot take the script
-    // (written again once the login is known) or lose an earlier mark; and the copy kept without
-    // a backup holds the bytes the operator named.
+    // The login is asked last: an engine's attach writes into the database's header. So the
+    // copy kept without a backup holds the bytes the operator named, and what else can stop the
+    // step is found out first: a working folder that cannot take the script (written again once
+    // the login is known) or lose an earlier mark.
+    if (!backupIsSafe(path))
+        return false;
     writeScript(1, path, newToken(1));
     removeMarks();
-    if (backupIsSafe(path) && loginAccepted(path))
+    if (loginAccepted(path))
         return true;
     // Passo 1 stays as it was: no script of its own is left behind.
     platform::deleteFile(inWorkingFolder(working_files::script));

@@ -75,7 +75,8 @@ private slots:
     }
 
     // The login check attaches the database with the real gfix, which writes into its header:
-    // whatever stops Passo 1 stops it before that, and before the copy kept without a backup.
+    // whatever stops Passo 1 stops it before that, and the copy kept without a backup is made
+    // before it too.
     void nothingAttachesTheDatabaseBeforePasso1CanGoOn_data() {
         QTest::addColumn<std::string>("fault");
         QTest::addColumn<std::string>("refusal");
@@ -120,8 +121,9 @@ private slots:
         }
         std::filesystem::permissions(rig.folder.path(), mode);
         QCOMPARE(testsupport::digest(std_(database)), named);
-        QVERIFY(rig.window.asked.empty());
-        QVERIFY(!testsupport::exists(std_(database) + ".antes-do-reparo"));
+        QCOMPARE(rig.window.asked.size(), std::size_t(3));
+        // Kept before the refusal, of the bytes named, for the next Passo 1.
+        QCOMPARE(testsupport::digest(std_(database) + ".antes-do-reparo"), named);
         QVERIFY(!rig.repair.state().lastConsole);
         QCOMPARE(rig.window.enabledSteps(), std::string("1"));
     }
