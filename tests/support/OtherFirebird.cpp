@@ -1,10 +1,8 @@
 #include "OtherFirebird.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include "FirebirdTools.h"
 
-#include <unistd.h>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -17,30 +15,16 @@ QString quotedForShell(const QString& text) {
 } // namespace
 
 std::optional<OtherFirebird> OtherFirebird::unpacked(const QString& version, QString* why) {
-    const QString archive = QStringLiteral(CORRIGEX_FIREBIRD_ARCHIVES "/firebird-") + version +
-                            QStringLiteral("-linux-x64.tar.xz");
-    if (!QFileInfo::exists(archive)) {
-        *why = QStringLiteral("no archive ") + archive;
+    std::string reason;
+    const std::optional<recovery_test::FirebirdTools> tools =
+        recovery_test::FirebirdTools::forVersion(version.toStdString(), &reason);
+    if (!tools || tools->root().empty()) {
+        *why = tools ? QStringLiteral("no archive of Firebird ") + version
+                     : QString::fromStdString(reason);
         return std::nullopt;
     }
-    // Into the same place as the page reader's tests; a half-unpacked folder never takes the
-    // final name, so tests that start together do not see one.
-    const QString into = QStringLiteral(CORRIGEX_TEST_BIN_DIR "/firebird");
     OtherFirebird firebird;
-    firebird.root_ = into + QLatin1Char('/') + version;
-    if (!QFileInfo::exists(firebird.tool(QStringLiteral("isql")))) {
-        const QString staging = into + QStringLiteral("/.unpacking-") + QString::number(::getpid());
-        QProcess::execute(QStringLiteral("/bin/sh"),
-                          {QStringLiteral("-c"),
-                           QStringLiteral("mkdir -p %1 && tar -xJf %2 -C %1 && mv -T %1/%3 %4; "
-                                          "rm -rf %1")
-                               .arg(quotedForShell(staging), quotedForShell(archive), version,
-                                    quotedForShell(firebird.root_))});
-    }
-    if (!QFileInfo::exists(firebird.tool(QStringLiteral("isql")))) {
-        *why = QStringLiteral("cannot unpack ") + archive;
-        return std::nullopt;
-    }
+    firebird.root_ = QString::fromStdString(tools->root());
     return firebird;
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-// Firebird 2.5, 4.0 or 5.0's own tools from the shared archives, unpacked into the build tree on
-// first use and run embedded, with the lock folder FIREBIRD_LOCK of this process names. The
-// tests that use them set FIREBIRD_LOCK for themselves too, so that the program under test sees
-// the locks of the very engines the test runs.
+// Firebird 2.5, 4.0 or 5.0's own tools from the shared archives (unpacked as FirebirdTools.h
+// unpacks them) run embedded with the lock folder FIREBIRD_LOCK of this process names: the tests
+// that use them set it for themselves, so that the program under test sees the locks of the very
+// engines the test runs.
 class OtherFirebird {
 public:
     // None, with the reason in *why, when the version's archive is missing or cannot unpack.
