@@ -21,19 +21,7 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using testsupport::digest;
 
-namespace {
-
-// FIREBIRD_LOCK of this process, and so of the tools it starts, for the life of the object.
-class LockFolderOfTest {
-public:
-    LockFolderOfTest() { qputenv("FIREBIRD_LOCK", folder_.path().toLocal8Bit()); }
-    ~LockFolderOfTest() { qunsetenv("FIREBIRD_LOCK"); }
-
-private:
-    QTemporaryDir folder_;
-};
-
-} // namespace
+namespace {} // namespace
 
 // The faults that lost or broke an operator's database, each with the tools it needs: the
 // original must come out byte for byte, at its path or where the program says it is.
@@ -99,7 +87,7 @@ private slots:
         const std::optional<OtherFirebird> fb25 = OtherFirebird::unpacked("2.5", &why);
         if (!fb25)
             QSKIP(qPrintable(why));
-        const LockFolderOfTest locks;
+        const FirebirdLockFolder locks;
         RepairRig rig;
         QVERIFY(fb25->writeToolsInto(rig.folder));
         const std::string database = rig.folder.filePath("EMPRESA.GDB");

@@ -175,26 +175,31 @@ private slots:
         QVERIFY(application.isConnected());
     }
 
-    // Firebird 2.5 tests no lock of the database file: the hold takes its lock manager's file.
-    void aFirebird25EngineCannotAttachAHeldDatabase() {
+    // The other versions' engines: 2.5 tests no lock of the database file, only its lock
+    // manager's file, which the hold takes too; 4.0 and 5.0 lock the file as 3.0 does.
+    void anEngineOfAnyVersionCannotAttachAHeldDatabase_data() {
+        QTest::addColumn<QString>("version");
+        for (const char* version : {"2.5", "4.0", "5.0"})
+            QTest::newRow(version) << QString::fromLatin1(version);
+    }
+    void anEngineOfAnyVersionCannotAttachAHeldDatabase() {
+        QFETCH(QString, version);
         QString why;
-        const std::optional<OtherFirebird> fb25 = OtherFirebird::unpacked("2.5", &why);
-        if (!fb25)
+        const std::optional<OtherFirebird> firebird = OtherFirebird::unpacked(version, &why);
+        if (!firebird)
             QSKIP(qPrintable(why));
-        QTemporaryDir locks;
-        qputenv("FIREBIRD_LOCK", locks.path().toLocal8Bit());
+        const FirebirdLockFolder locks;
         testsupport::TempFolder dir;
         const QString database = qt(dir.filePath("EMPRESA.GDB"));
-        QVERIFY2(fb25->createDatabase(database, 100, &why), qPrintable(why));
+        QVERIFY2(firebird->createDatabase(database, 100, &why), qPrintable(why));
         for (const auto use : {platform::HeldFile::Use::Read, platform::HeldFile::Use::Finish}) {
             platform::SystemError error;
             auto held = platform::HeldFile::hold(std_(database), use, &error);
             QVERIFY(held);
-            QVERIFY(!fb25->attach(database)->isConnected());
+            QVERIFY(!firebird->attach(database)->isConnected());
             held.reset();
-            QVERIFY(fb25->attach(database)->isConnected());
+            QVERIFY(firebird->attach(database)->isConnected());
         }
-        qunsetenv("FIREBIRD_LOCK");
     }
 
     void passo5NeverRemovesAnOriginalInUse() {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -49,4 +50,17 @@ private:
     QString tool(const QString& name) const { return root_ + QStringLiteral("/bin/") + name; }
     QProcessEnvironment environment() const;
     QString root_;
+};
+
+// FIREBIRD_LOCK of this process, and so of the tools it starts, a folder of its own for the life
+// of the object.
+class FirebirdLockFolder {
+public:
+    FirebirdLockFolder() { qputenv("FIREBIRD_LOCK", folder_.path().toLocal8Bit()); }
+    ~FirebirdLockFolder() { qunsetenv("FIREBIRD_LOCK"); }
+    FirebirdLockFolder(const FirebirdLockFolder&) = delete;
+    FirebirdLockFolder& operator=(const FirebirdLockFolder&) = delete;
+
+private:
+    QTemporaryDir folder_;
 };
