@@ -105,6 +105,16 @@ inline std::string rowsCouldNotBeAccountedFor(const std::string& why, const std:
            why + ". A original continua guardada em \"" + original + "\".";
 }
 
+inline std::string toolsOfAnotherRelease(const std::string& structure,
+                                         const std::string& toolsRelease, const std::string& gfix) {
+    return "A base de dados é do " + structure +
+           ", e as ferramentas que o CorrigexBase encontrou são do Firebird " + toolsRelease +
+           " (\"" + gfix +
+           "\"), que não abrem bases dessa estrutura. Copie para a pasta do CorrigexBase o gfix, o "
+           "gbak, o isql e a biblioteca do cliente de um Firebird que a abra (ou ponha a pasta "
+           "deles antes no PATH) e execute o PASSO 1 de novo. Nada foi feito na base.";
+}
+
 inline const std::string stillCountingRows =
     "Aguarde: o PASSO 5 ainda está conferindo as linhas da base restaurada com as da original.";
 

@@ -18,6 +18,7 @@
 #include "StepSequence.h"
 #include "SystemReason.h"
 #include "TempDbPath.h"
+#include "ToolsAndDatabase.h"
 #include "WindowOperations.h"
 #include "WorkingFiles.h"
 
@@ -262,6 +263,10 @@ bool RepairProcedure::passo1BeforeScript(const std::string& path) {
 
     if (!platform::fileExists(path)) {
         window_.tell(messages::fileNotFound);
+        return false;
+    }
+    if (const std::optional<std::string> refusal = toolsCannotOpen(path, workingFolder_)) {
+        window_.tell(*refusal);
         return false;
     }
     platform::deleteFile(inWorkingFolder(working_files::analysis));

@@ -86,3 +86,39 @@ TEST_CASE("what Passo 1 found, from what its tools wrote") {
     CHECK(!analysisVerdict(true, std::string(), std::nullopt).finished);
     CHECK(analysisVerdict(true, std::string(), std::string()).foundNoDamage());
 }
+
+#include "ToolsAndDatabase.h"
+
+// Which tools open which file: gfix's own words for its release, and the structures each
+// release opens.
+TEST_CASE("the tools' release against the file's structure") {
+    const std::optional<FirebirdRelease> linux30 =
+        releaseOfToolOutput("gfix version LI-V3.0.11.33637 Firebird 3.0\n");
+    REQUIRE(linux30);
+    CHECK(linux30->major == 3);
+    CHECK(linux30->minor == 0);
+    const std::optional<FirebirdRelease> windows25 =
+        releaseOfToolOutput("gfix version WI-V2.5.9.27156 Firebird 2.5");
+    REQUIRE(windows25);
+    CHECK(windows25->major * 10 + windows25->minor == 25);
+    CHECK(!releaseOfToolOutput("gfix: command not found"));
+
+    struct Case {
+        int tools;
+        int odsMajor;
+        int odsMinor;
+        bool opens;
+    };
+    const Case cases[] = {{25, 11, 2, true},  {25, 12, 0, false}, {30, 11, 2, false},
+                          {30, 12, 0, true},  {30, 13, 0, false}, {40, 13, 0, true},
+                          {40, 13, 1, false}, {50, 13, 0, true},  {50, 13, 1, true},
+                          {50, 12, 0, false}, {60, 14, 0, true}};
+    for (const Case& c : cases) {
+        CAPTURE(c.tools);
+        CAPTURE(c.odsMajor);
+        CHECK(releaseOpens({c.tools / 10, c.tools % 10}, c.odsMajor, c.odsMinor) == c.opens);
+    }
+    CHECK(structureText(11, 2) == "Firebird 2.5 (estrutura 11.2)");
+    CHECK(structureText(13, 1) == "Firebird 5.0 (estrutura 13.1)");
+    CHECK(structureText(9, 0) == "estrutura 9.0");
+}

@@ -86,12 +86,14 @@ private:
 
 } // namespace
 
-// The inventory lies: the transactions that loaded every row are marked dead, and the engine,
-// gbak and gfix see empty tables. Whatever the repair then does, no row may end up in no file:
-// each is in the restored database or among the rows kept aside, or the original is kept.
-class TestLyingInventory : public QObject {
+// The repair of each Firebird version's own files, with that version's tools.
+class TestEachVersion : public QObject {
     Q_OBJECT
 private slots:
+    // The inventory lies: the transactions that loaded every row are marked dead, and the
+    // engine, gbak and gfix see empty tables. Whatever the repair then does, no row may end up
+    // in no file: each is in the restored database or among the rows kept aside, or the
+    // original is kept.
     void noRowIsLostToADeadMarkedLoad_data() {
         QTest::addColumn<QString>("version");
         for (const char* version : {"2.5", "3.0", "4.0", "5.0"})
@@ -173,7 +175,33 @@ private slots:
                 QVERIFY2(told.find("Nenhuma das linhas") == std::string::npos, told.c_str());
         }
     }
+
+    // Debian's 3.0 tools found first, a 2.5 file: Passo 1 says which Firebird the file needs
+    // and which tools it found, asks nothing and runs nothing.
+    void toolsThatCannotOpenTheFileStopPasso1() {
+        std::string why;
+        const std::optional<FirebirdTools> tools = FirebirdTools::forVersion("2.5", &why);
+        if (!tools)
+            QSKIP(why.c_str());
+        RepairRig rig;
+        const std::string database = rig.folder.filePath("EMPRESA.GDB");
+        const recovery_test::ToolRun create = tools->isql(schema(database));
+        QVERIFY2(create.ok(), create.output.c_str());
+        const std::string before = digest(database);
+        rig.window.path = database;
+        rig.window.setEnabledSteps("1");
+        rig.repair.runStep(1);
+        QCOMPARE(rig.window.told.size(), std::size_t(1));
+        const std::string& told = rig.window.told.front();
+        QVERIFY2(told.find("Firebird 2.5 (estrutura 11.2)") != std::string::npos &&
+                     told.find("do Firebird 3.0") != std::string::npos,
+                 told.c_str());
+        QVERIFY(rig.window.asked.empty());
+        QVERIFY(!rig.repair.state().lastConsole);
+        QCOMPARE(digest(database), before);
+        QCOMPARE(rig.window.enabledSteps(), std::string("1"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLyingInventory)
-#include "test_lying_inventory.moc"
+QTEST_GUILESS_MAIN(TestEachVersion)
+#include "test_each_version.moc"
