@@ -109,6 +109,14 @@ answerBox() {
 tellBox() { answerBox Corrigexbase "$1" Return; }
 # The record of Passo 1's login check: gfix -L in the working folder FOLDER on database DB, the
 # user and password in ISC_USER and ISC_PASSWORD, never among its arguments.
+# Before Passo 1 asks anything, gfix is asked for its release when the file reads as a database:
+# versionCheckRecord <working folder>.
+versionCheckRecord() {
+    field program gfix
+    field cwd "$(windows "$1")"
+    field arg -z
+    echo end
+}
 loginCheckRecord() {
     field program gfix
     field cwd "$(windows "$1")"
