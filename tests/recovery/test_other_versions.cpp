@@ -17,7 +17,7 @@ TEST_CASE("every committed row comes back from the pages of Firebird 2.5, 4.0 an
         std::string why;
         const std::optional<FirebirdTools> tools = FirebirdTools::forVersion(v.version, &why);
         if (!tools) {
-            MESSAGE("Firebird " << v.version << " skipped: " << why);
+            MESSAGE("Firebird " << std::string(v.version) << " skipped: " << why);
             continue;
         }
         checkEveryDamage(*tools, v.pageSize);
