@@ -6,6 +6,8 @@
 #include "PageSource.h"
 #include "StoredRecord.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace recovery {
@@ -38,14 +40,18 @@ std::vector<std::uint32_t> pageNumbers(const unsigned char* data, std::size_t le
 
 } // namespace
 
-bool BlobReader::appendPage(std::uint32_t number, std::uint32_t lead, std::string& stream) {
+bool BlobReader::appendPage(std::uint32_t number, std::uint32_t lead, std::string& stream,
+                            std::size_t most) {
+    // A page listed twice is damage: each of a blob's pages holds a piece of it once.
+    if (!pagesTaken_.insert(number).second)
+        return false;
     const Page* page = source_.page(number);
     if (!page || (*page)[pageTypeOffset] != blobPage ||
         ((*page)[pageFlagsOffset] & blpPointers) != 0 ||
         bytes::u32(page->data() + blpLeadPage) != lead)
         return false;
     const std::size_t length = bytes::u16(page->data() + blpLength);
-    if (blpData + length > page->size())
+    if (blpData + length > page->size() || stream.size() + length > most)
         return false;
     stream.append(reinterpret_cast<const char*>(page->data() + blpData), length);
     return true;
@@ -74,6 +80,18 @@ value::Blob BlobReader::read(const unsigned char* id, std::int16_t subType) {
     const std::uint32_t length = bytes::u32(head + blhLength);
     const bool stream = (bytes::u16(head + blhFlags) & rhdStreamBlob) != 0;
     const std::uint32_t lead = bytes::u32(head + blhLeadPage);
+    const std::uint32_t segments = bytes::u32(head + blhCount);
+    // What the blob says it holds must fit the file and the limit; its pages are read only up
+    // to that, each once.
+    const std::uint64_t most = std::min<std::uint64_t>(largestBlob, source_.fileSize());
+    if (length > most) {
+        blob.overLimit = true;
+        blob.declaredLength = length;
+        return blob;
+    }
+    const std::size_t streamLength =
+        std::size_t(std::min<std::uint64_t>(stream ? length : length + 2ull * segments, most));
+    pagesTaken_.clear();
     // The page is copied: reading the blob's pages may push it out of the page source.
     const std::string clump(reinterpret_cast<const char*>(page->data() + header->dataOffset),
                             header->dataLength);
@@ -83,19 +101,26 @@ value::Blob BlobReader::read(const unsigned char* id, std::int16_t subType) {
     // A lost page leaves its share of the blob as zero bytes, so that what the other pages hold
     // stays where it was.
     const auto appendOrFill = [&](std::uint32_t dataPage) {
-        if (appendPage(dataPage, lead, data))
+        if (appendPage(dataPage, lead, data, streamLength))
             return;
         sound = false;
-        data.append(facts_.pageSize - blpData, '\0');
+        data.append(std::min<std::size_t>(facts_.pageSize - blpData, streamLength - data.size()),
+                    '\0');
     };
     if (level == 0) {
-        data = clump;
+        data = clump.substr(0, std::min(clump.size(), streamLength));
     } else if (level == 1) {
-        for (const std::uint32_t dataPage : pageNumbers(clumpData, clump.size()))
+        for (const std::uint32_t dataPage : pageNumbers(clumpData, clump.size())) {
+            if (data.size() >= streamLength)
+                break;
             appendOrFill(dataPage);
+        }
     } else if (level == 2) {
         for (const std::uint32_t pointer : pageNumbers(clumpData, clump.size())) {
-            const Page* vector = source_.page(pointer);
+            if (data.size() >= streamLength)
+                break;
+            const Page* vector =
+                pagesTaken_.insert(pointer).second ? source_.page(pointer) : nullptr;
             if (!vector || (*vector)[pageTypeOffset] != blobPage ||
                 !((*vector)[pageFlagsOffset] & blpPointers)) {
                 sound = false;
@@ -104,8 +129,8 @@ value::Blob BlobReader::read(const unsigned char* id, std::int16_t subType) {
             const std::size_t vectorLength = bytes::u16(vector->data() + blpLength);
             const std::vector<std::uint32_t> pages = pageNumbers(
                 vector->data() + blpData, std::min(vectorLength, vector->size() - blpData));
-            for (const std::uint32_t dataPage : pages)
-                appendOrFill(dataPage);
+            for (std::size_t i = 0; i < pages.size() && data.size() < streamLength; ++i)
+                appendOrFill(pages[i]);
         }
     } else {
         return blob;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace recovery {
 
@@ -19,15 +20,19 @@ public:
     BlobReader(PageSource& source, const DatabaseFacts& facts, const PageMap& map)
         : source_(source), facts_(facts), map_(map) {}
 
-    // `id` is the 8 bytes the record holds for the field.
+    // `id` is the 8 bytes the record holds for the field. A blob longer than the file, or
+    // than `largestBlob`, is not read: it comes back incomplete and over the limit.
     value::Blob read(const unsigned char* id, std::int16_t subType);
 
+    static constexpr std::uint64_t largestBlob = std::uint64_t(256) << 20;
+
 private:
-    bool appendPage(std::uint32_t page, std::uint32_t lead, std::string& stream);
+    bool appendPage(std::uint32_t page, std::uint32_t lead, std::string& stream, std::size_t most);
 
     PageSource& source_;
     const DatabaseFacts& facts_;
     const PageMap& map_;
+    std::unordered_set<std::uint32_t> pagesTaken_; // of the blob being read
 };
 
 } // namespace recovery

@@ -59,6 +59,9 @@ struct Blob {
     std::string bytes;
     std::int16_t subType = 0;
     bool complete = true; // false when some of its pages were lost
+    // Longer than the reader takes (its length in the file's own words): not read at all.
+    bool overLimit = false;
+    std::uint64_t declaredLength = 0;
 };
 // Stored bytes the reader does not interpret (DECFLOAT, arrays).
 struct Opaque {

@@ -106,6 +106,7 @@ enum RecordFlag : std::uint16_t {
 inline constexpr int blhLeadPage = 0;
 inline constexpr int blhFlags = 10;
 inline constexpr int blhLevel = 12;
+inline constexpr int blhCount = 16; // segments
 inline constexpr int blhLength = 20;
 inline constexpr int blhSize = 28;
 

@@ -204,7 +204,10 @@ std::optional<std::string> sqlLiteral(const recovery::FieldValue& v,
         return textLiteral(bytes);
     }
     if (const auto* b = std::get_if<value::Blob>(&v)) {
-        if (!b->complete)
+        if (b->overLimit)
+            *problem = "blob que diz ter " + std::to_string(b->declaredLength) +
+                       " bytes, mais do que o arquivo ou o limite de leitura comportam: não lido";
+        else if (!b->complete)
             *problem = "blob com páginas perdidas: gravado o que foi lido";
         return blobLiteral(b->bytes, b->subType);
     }

@@ -1,0 +1,126 @@
+// The page reader on structures a damage makes that no sound database has: each is written by
+// the test into a real database Firebird's own isql made, and the reader must end, within the
+// file's bounds, having told what it could not read.
+#include "DatabaseBytes.h"
+#include "DatabaseFileReader.h"
+#include "FirebirdTools.h"
+
+#include "Files.h"
+
+#include <doctest/doctest.h>
+
+using namespace recovery_test;
+
+namespace {
+
+struct Made {
+    std::string path;
+    int relation = -1;
+};
+
+Made madeDatabase(const FirebirdTools& tools, const testsupport::Folder& folder, int pageSize,
+                  const std::string& sql, const std::string& table) {
+    Made made;
+    made.path = folder.filePath("original.fdb");
+    const ToolRun run = tools.isql(tools.createDatabase(made.path, pageSize) + sql);
+    REQUIRE_MESSAGE(run.ok(), run.output);
+    made.relation = relationIdOf(tools, made.path, table);
+    REQUIRE(made.relation >= 128);
+    return made;
+}
+
+FirebirdTools firebird3() {
+    std::string why;
+    const std::optional<FirebirdTools> tools = FirebirdTools::forVersion("3.0", &why);
+    REQUIRE_MESSAGE(tools, why);
+    return *tools;
+}
+
+// The blob header record of the relation's page whose level and length are the ones given.
+struct BlobHeader {
+    std::uint32_t page = 0;
+    std::uint16_t slot = 0;
+    std::size_t at = 0; // in the file
+};
+
+std::vector<BlobHeader> blobHeaders(const DatabaseBytes& file, int relation) {
+    std::vector<BlobHeader> found;
+    for (const std::uint32_t page : file.dataPages(relation))
+        for (std::uint16_t slot = 0; slot < file.slotCount(page); ++slot)
+            if (file.recordAt(page, slot) && (file.recordFlags(page, slot) & 16))
+                found.push_back({page, slot, file.recordAt(page, slot)});
+    return found;
+}
+
+} // namespace
+
+TEST_CASE("a blob whose pointer pages name the same pages over and over is read once, and told "
+          "incomplete") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(
+        tools, folder, 8192,
+        "CREATE TABLE DOCS (ID INTEGER NOT NULL, BODY BLOB SUB_TYPE BINARY);\n"
+        "INSERT INTO DOCS VALUES (1, CAST(LPAD('', 6000, 'a') AS BLOB SUB_TYPE BINARY));\n"
+        "INSERT INTO DOCS VALUES (2, CAST(LPAD('', 60000, 'b') AS BLOB SUB_TYPE BINARY));\n"
+        "INSERT INTO DOCS VALUES (3, CAST('c' AS BLOB SUB_TYPE BINARY));\n"
+        "INSERT INTO DOCS VALUES (4, CAST(LPAD('', 60000, 'd') AS BLOB SUB_TYPE BINARY));\n"
+        "COMMIT;\n",
+        "DOCS");
+    DatabaseBytes file = DatabaseBytes::load(db.path);
+    REQUIRE_FALSE(file.empty());
+    // Row 1's blob is kept in its record (level 0), rows 2 and 4's on blob pages (level 1);
+    // row 4's pages are taken for the damage.
+    const std::vector<BlobHeader> headers = blobHeaders(file, db.relation);
+    const BlobHeader* inRecord = nullptr;
+    const BlobHeader* onPages = nullptr;
+    for (const BlobHeader& header : headers) {
+        const int level = static_cast<unsigned char>(file.bytes()[header.at + 12]);
+        if (level == 0 && file.u32(header.at + 20) == 6000)
+            inRecord = &header;
+        const std::size_t first = file.pageOffset(file.u32(header.at + 28));
+        if (level == 1 && file.bytes().compare(first + 32, 4, "dddd") == 0)
+            onPages = &header;
+    }
+    REQUIRE(inRecord);
+    REQUIRE(onPages);
+    const std::uint32_t lead = file.u32(onPages->at);
+    const std::uint32_t pointerPage = file.u32(onPages->at + 28);
+    const std::uint32_t dataPage = file.u32(onPages->at + 32);
+    REQUIRE(file.pageType(pointerPage) == 8);
+    REQUIRE(file.pageType(dataPage) == 8);
+    // Row 1's blob made a level-2 one whose 1,500 pointer pages are all one page, which lists
+    // one data page 2,000 times: some 25 GB asked of a file of a few hundred KB.
+    file.bytes()[inRecord->at + 12] = 2;
+    file.put32(inRecord->at, lead);
+    file.put32(inRecord->at + 20, 6000);
+    const std::uint16_t clump = std::uint16_t(file.slotLength(inRecord->page, inRecord->slot) - 28);
+    for (std::size_t at = 0; at + 4 <= clump; at += 4)
+        file.put32(inRecord->at + 28 + at, pointerPage);
+    const std::size_t pointers = file.pageOffset(pointerPage);
+    file.bytes()[pointers + 1] = 1; // a page of page numbers
+    file.put16(pointers + 24, std::uint16_t(file.pageSize() - 28));
+    for (std::size_t at = 28; at + 4 <= file.pageSize(); at += 4)
+        file.put32(pointers + at, dataPage);
+    const std::string damaged = folder.filePath("damaged.fdb");
+    REQUIRE(file.save(damaged));
+
+    std::string error;
+    const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+    REQUIRE_MESSAGE(reader, error);
+    const recovery::TableInfo* table = reader->table("DOCS");
+    REQUIRE(table);
+    recovery::TableReport report;
+    const std::vector<recovery::Row> rows = reader->readTable(*table, &report);
+    REQUIRE(rows.size() == 4);
+    for (const recovery::Row& row : rows) {
+        const auto* id = std::get_if<recovery::value::Integer>(&row.values.at(0));
+        const auto* body = std::get_if<recovery::value::Blob>(&row.values.at(1));
+        REQUIRE(id);
+        REQUIRE(body);
+        CAPTURE(id->value);
+        CHECK(body->complete == (id->value == 2 || id->value == 3));
+        CHECK(body->bytes.size() <= 60000);
+    }
+    CHECK(report.incompleteBlobs == 2);
+}
