@@ -6,6 +6,7 @@
 #include "FieldDecoder.h"
 #include "FileSystem.h"
 #include "HeaderPage.h"
+#include "HeldFile.h"
 #include "OnDiskLayout.h"
 #include "PageMap.h"
 #include "PageSource.h"
@@ -134,6 +135,7 @@ private:
     std::uint32_t firstPagesPointerPage_ = 0;
     std::map<std::uint32_t, std::uint32_t> tipBySequence_;
     std::uint64_t next_ = 0;
+    bool newestCapped_ = false; // the header's newest transaction is past the inventory's pages
     std::map<std::uint32_t, Page> replaced_;
     std::set<std::uint16_t> lostDataPages_; // system relations some of whose pages are lost
     // The pointer slots emptied of a lost page, by relation.
@@ -144,6 +146,7 @@ private:
     // What RDB$PAGES would say, from the pages' own headers.
     std::vector<CatalogPage> pagesByHeaders_;
     std::uint32_t rebuiltPagesPage_ = 0; // a lost data page of RDB$PAGES, written anew
+    std::uint32_t lastWritten_ = 0;      // the last page not all zeros
 };
 
 void Mender::surveyPages() {
@@ -153,6 +156,8 @@ void Mender::surveyPages() {
     for (std::uint32_t n = 0; n < count_; ++n) {
         if (!source_.readUncached(n, page))
             continue;
+        if (std::any_of(page.begin(), page.end(), [](unsigned char b) { return b != 0; }))
+            lastWritten_ = n;
         types_[n] = page[pageTypeOffset];
         if (types_[n] == dataPage)
             relations_[n] = bytes::u16(page.data() + dpgRelation);
@@ -199,6 +204,14 @@ void Mender::settleTransactionPages(const std::vector<CatalogPage>& catalog) {
 std::uint64_t Mender::newestTransaction(const Page& header, bool headerUsable) {
     std::uint64_t newest = headerUsable ? transactionsOf(header.data(), facts_.odsMajor).next : 0;
     const std::uint64_t perPage = std::uint64_t(pageSize_ - tipStates) * 4;
+    // No transaction was given out past what the inventory's pages hold: a header that says
+    // otherwise is damaged there.
+    if (!tipBySequence_.empty()) {
+        const std::uint64_t held = (std::uint64_t(tipBySequence_.rbegin()->first) + 1) * perPage;
+        newestCapped_ = newest >= held;
+        if (newestCapped_)
+            newest = held - 1;
+    }
     for (const auto& [sequence, number] : tipBySequence_) {
         if (types_[number] != transactionPage)
             continue;
@@ -228,7 +241,7 @@ bool Mender::planHeader(const std::string& headerModel) {
     if (usable) {
         const HeaderTransactions t = transactionsOf(header.data(), facts_.odsMajor);
         if (t.oldest <= t.next && t.active <= t.next && t.snapshot <= t.next &&
-            t.oldest <= t.active)
+            t.oldest <= t.active && !newestCapped_)
             return true;
     } else {
         const std::optional<std::string> model = platform::readStart(headerModel, pageSize_);
@@ -252,18 +265,25 @@ bool Mender::planHeader(const std::string& headerModel) {
         result_.mends.push_back("cabeçalho do banco (página 0) refeito");
     }
     // Every transaction below the oldest one not committed is taken as committed by the
-    // engine without looking at the inventory; none is active now.
+    // engine without looking at the inventory; none is active now. Only the inventory's pages
+    // still there are looked at: the lost ones are rebuilt as committed.
     const std::uint64_t perPage = std::uint64_t(pageSize_ - tipStates) * 4;
     std::uint64_t oldest = next_;
-    for (std::uint64_t t = 1; t < next_ && oldest == next_; ++t) {
-        const auto tip = tipBySequence_.find(std::uint32_t(t / perPage));
-        if (tip == tipBySequence_.end() || types_[tip->second] != transactionPage)
-            continue; // rebuilt as committed
-        const Page* page = source_.page(tip->second);
-        if (page && stateIn(*page, t % perPage) != std::uint8_t(3))
-            oldest = t;
+    for (const auto& [sequence, number] : tipBySequence_) {
+        const Page* page = types_[number] == transactionPage ? source_.page(number) : nullptr;
+        const std::uint64_t first = std::max<std::uint64_t>(1, sequence * perPage);
+        const std::uint64_t end = std::min<std::uint64_t>(next_, (sequence + 1) * perPage);
+        for (std::uint64_t t = first; page && t < end && oldest == next_; ++t)
+            if (stateIn(*page, t % perPage) != std::uint8_t(3))
+                oldest = t;
+        if (oldest != next_)
+            break;
     }
     setTransactions(header.data(), facts_.odsMajor, {next_, oldest, oldest, oldest});
+    if (usable && newestCapped_)
+        result_.mends.push_back("transação mais nova do cabeçalho (página 0) posta na última que o "
+                                "inventário de transações comporta, " +
+                                std::to_string(next_));
     if (usable)
         result_.mends.push_back("transações mais antigas do cabeçalho corrigidas");
     replaced_[0] = std::move(header);
@@ -567,7 +587,21 @@ bool Mender::plan(const std::string& damaged, const std::string& headerModel) {
     return true;
 }
 
+// The pages of zeros after the last one written are left out: a file grown sparse, or by the
+// engine's own allocation ahead, would make a copy as long as its apparent size. The copy is
+// written only when the volume has room for it.
 bool Mender::write(const std::string& copy) {
+    std::uint32_t end = std::min(count_, lastWritten_ + 1);
+    if (!replaced_.empty())
+        end = std::max(end, replaced_.rbegin()->first + 1);
+    const std::uint64_t needed = std::uint64_t(end) * pageSize_;
+    const std::optional<std::uint64_t> room = platform::freeSpaceIn(platform::parentFolder(copy));
+    if (room && *room < needed) {
+        result_.error = "não há espaço para a cópia de trabalho " + copy + ": ela precisa de " +
+                        std::to_string(needed >> 20) + " MB e há " + std::to_string(*room >> 20) +
+                        " MB livres";
+        return false;
+    }
     constexpr std::uint32_t pagesAPiece = 256;
     std::string piece;
     Page page;
@@ -575,7 +609,7 @@ bool Mender::write(const std::string& copy) {
     const platform::SystemError error =
         platform::writeNewFileInPieces(copy, [&]() -> const std::string* {
             piece.clear();
-            for (; n < count_ && piece.size() < std::size_t(pagesAPiece) * pageSize_; ++n) {
+            for (; n < end && piece.size() < std::size_t(pagesAPiece) * pageSize_; ++n) {
                 const auto mended = replaced_.find(n);
                 if (mended == replaced_.end() && !source_.readUncached(n, page))
                     page.assign(pageSize_, 0);

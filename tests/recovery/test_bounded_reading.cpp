@@ -4,10 +4,16 @@
 #include "DatabaseBytes.h"
 #include "DatabaseFileReader.h"
 #include "FirebirdTools.h"
+#include "MendedCopy.h"
+#include "PageDamage.h"
 
 #include "Files.h"
+#include "SmallFileSystem.h"
 
 #include <doctest/doctest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace recovery_test;
 
@@ -123,4 +129,91 @@ TEST_CASE("a blob whose pointer pages name the same pages over and over is read 
         CHECK(body->bytes.size() <= 60000);
     }
     CHECK(report.incompleteBlobs == 2);
+}
+
+namespace {
+
+const char* const rowsOfT = "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(30));\n"
+                            "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <="
+                            " 2000) DO BEGIN INSERT INTO T VALUES (:I, 'nome ' || :I); I = I + 1;"
+                            " END END^\nSET TERM ;^\nCOMMIT;\n";
+
+std::string modelDatabase(const FirebirdTools& tools, const testsupport::Folder& folder,
+                          int pageSize) {
+    const std::string model = folder.filePath("model-" + std::to_string(pageSize) + ".fdb");
+    const ToolRun run = tools.isql(tools.createDatabase(model, pageSize));
+    REQUIRE_MESSAGE(run.ok(), run.output);
+    return model;
+}
+
+std::string countOfT(const FirebirdTools& tools, const std::string& database) {
+    const ToolRun run = tools.isql("SET HEADING OFF;\nSELECT '@' || COUNT(*) FROM T;\n", database);
+    const std::size_t at = run.output.find('@');
+    return at == std::string::npos ? run.output : run.output.substr(at + 1, 4);
+}
+
+} // namespace
+
+TEST_CASE("a header whose newest transaction is far past the inventory's pages is mended, not "
+          "counted up to") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(tools, folder, 4096, rowsOfT, "T");
+    const std::string damaged = folder.filePath("damaged.fdb");
+    std::string error;
+    REQUIRE_MESSAGE(!damageCopy(db.path, damaged, Damage::ZeroedTip, 0, &error).empty(), error);
+    // The newest transaction some 2^40 on, the oldest past it: the high words of ODS 12.
+    DatabaseBytes file = DatabaseBytes::load(damaged);
+    const std::uint32_t next = file.u32(36);
+    file.put16(124, 0x100);
+    file.put32(28, next + 10);
+    file.put16(126, 0x100);
+    REQUIRE(file.save(damaged));
+
+    const std::string copy = folder.filePath("copy.fdb");
+    const recovery::MendedCopy mended =
+        recovery::writeMendedCopy(damaged, copy, modelDatabase(tools, folder, 4096));
+    CHECK(mended.error.empty());
+    REQUIRE_MESSAGE(!mended.mends.empty(), mended.error);
+    const DatabaseBytes written = DatabaseBytes::load(copy);
+    REQUIRE_FALSE(written.empty());
+    const std::uint64_t perPage = (4096 - 20) * 4;
+    CHECK(written.u16(124) == 0);
+    CHECK(written.u32(36) < perPage * file.pagesOfType(3).size() + perPage);
+    CHECK(written.u32(28) <= written.u32(36));
+    CHECK(countOfT(tools, copy) == "2000");
+}
+
+TEST_CASE("the mended copy leaves out the zeros past a file's last page, and is made only where "
+          "there is room") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(tools, folder, 4096, rowsOfT, "T");
+    const std::string damaged = folder.filePath("damaged.fdb");
+    std::string error;
+    REQUIRE_MESSAGE(!damageCopy(db.path, damaged, Damage::ZeroedTip, 0, &error).empty(), error);
+    const std::size_t used = testsupport::readFile(damaged).size();
+    // Grown to 1 GB without a byte written: a sparse file.
+    REQUIRE(::truncate(damaged.c_str(), 1 << 30) == 0);
+    const std::string model = modelDatabase(tools, folder, 4096);
+
+    testsupport::SmallFileSystem disk(std::int64_t(used) * 3);
+    if (!disk.isMounted()) {
+        MESSAGE("skipped: no small file system could be mounted (not root?)");
+        return;
+    }
+    const std::string copy = disk.folder().filePath("copy.fdb");
+    const recovery::MendedCopy mended = recovery::writeMendedCopy(damaged, copy, model);
+    CHECK_MESSAGE(mended.error.empty(), mended.error);
+    CHECK_FALSE(mended.mends.empty());
+    CHECK(testsupport::readFile(copy).size() <= used);
+    CHECK(countOfT(tools, copy) == "2000");
+    REQUIRE(std::remove(copy.c_str()) == 0);
+
+    // Where the copy cannot fit, it is not begun, and why is told.
+    REQUIRE(disk.fill("filler"));
+    const recovery::MendedCopy refused = recovery::writeMendedCopy(damaged, copy, model);
+    CHECK(refused.mends.empty());
+    CHECK(refused.error.find("não há espaço") != std::string::npos);
+    CHECK_FALSE(testsupport::exists(copy));
 }
