@@ -13,6 +13,8 @@
 namespace recovery {
 namespace {
 
+constexpr std::int64_t firstUserRelation = 128;
+
 // RDB$PAGES is written only by the engine's own transaction 0, always committed.
 const TransactionStates& engineTransactionOnly() {
     static const TransactionStates none;
@@ -164,6 +166,11 @@ Catalog readCatalog(PageSource& source, const DatabaseFacts& facts, const PageMa
                          parseFormatBlob(blob->bytes, facts.odsMajor))
                      catalog.formats[{std::uint16_t(*relation), std::uint16_t(*number)}] =
                          std::move(*format);
+                 else if (*relation >= firstUserRelation)
+                     catalog.notes.push_back("format " + std::to_string(*number) + " of relation " +
+                                             std::to_string(*relation) +
+                                             " is damaged (its fields do not fit its records)"
+                                             " and is left out");
              }));
     noteScan(catalog, "RDB$RELATIONS",
              scanSystem(source, facts, map, states, relRelations, fetch, [&](const SystemRow& row) {

@@ -109,14 +109,17 @@ void DatabaseFileReader::State::describeTables() {
         }
         const auto fields = catalog.fields.find(table.name);
         const auto current = catalog.currentFormats.find(id);
-        if (!catalog.latestFormat(id) && fields != catalog.fields.end() &&
-            current != catalog.currentFormats.end()) {
+        // The current format lost, or left out as damaged: the fields' own layout, as the
+        // engine makes it, rather than an older format that lacks the newer fields.
+        if (fields != catalog.fields.end() && current != catalog.currentFormats.end() &&
+            !catalog.formats.count({id, current->second})) {
             if (std::optional<RecordFormat> rebuilt = formatFromFields(fields->second, catalog)) {
                 catalog.formats[{id, current->second}] = std::move(*rebuilt);
                 table.formatFromFields = true;
                 notes.push_back("table " + table.name + ": format " +
                                 std::to_string(current->second) +
-                                " laid out from its fields, RDB$FORMATS being lost");
+                                " laid out from its fields, its record in RDB$FORMATS being lost"
+                                " or damaged");
             }
         }
         const RecordFormat* format = catalog.latestFormat(id);

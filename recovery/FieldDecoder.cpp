@@ -17,6 +17,12 @@ std::string bytesAt(const unsigned char* p, std::size_t length) {
 
 FieldValue decodeField(const std::string& record, const FieldDescriptor& field,
                        const BlobFetch& blobs) {
+    // Only the record's own bytes are read: a descriptor that reaches past them, or whose
+    // length cannot hold its type, gives the bytes it has as they are.
+    if (std::uint64_t(field.offset) + field.length > record.size())
+        return value::Opaque{std::string(), std::uint8_t(field.type)};
+    if (!lengthFitsType(field))
+        return value::Opaque{record.substr(field.offset, field.length), std::uint8_t(field.type)};
     const auto* p = reinterpret_cast<const unsigned char*>(record.data()) + field.offset;
     switch (field.type) {
     case DataType::Text:
@@ -68,6 +74,10 @@ bool decodeRecord(const std::string& record, const RecordFormat& format, const B
                   std::vector<FieldValue>& values) {
     if (record.size() != format.length || record.size() < nullBitmapBytes(format.fields.size()))
         return false;
+    for (const FieldDescriptor& field : format.fields)
+        if (field.present() &&
+            (std::uint64_t(field.offset) + field.length > record.size() || !lengthFitsType(field)))
+            return false;
     values.assign(format.fields.size(), value::Null{});
     for (std::size_t id = 0; id < format.fields.size(); ++id) {
         const FieldDescriptor& field = format.fields[id];

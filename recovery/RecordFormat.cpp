@@ -33,12 +33,54 @@ std::uint32_t alignmentOf(const FieldDescriptor& field) {
 
 bool fits(const RecordFormat& format) {
     for (const FieldDescriptor& field : format.fields)
-        if (field.present() && field.offset + field.length > format.length)
+        if (field.present() &&
+            (std::uint64_t(field.offset) + field.length > format.length || !lengthFitsType(field)))
             return false;
     return true;
 }
 
 } // namespace
+
+std::uint32_t storedSize(DataType type) {
+    switch (type) {
+    case DataType::Boolean:
+        return 1;
+    case DataType::Short:
+        return 2;
+    case DataType::Long:
+    case DataType::Float:
+    case DataType::Date:
+    case DataType::Time:
+        return 4;
+    case DataType::TimeTz:
+        return 6;
+    case DataType::Int64:
+    case DataType::Double:
+    case DataType::DFloat:
+    case DataType::Timestamp:
+    case DataType::Blob:
+    case DataType::Quad:
+    case DataType::Array:
+    case DataType::DecFloat16:
+    case DataType::ExTimeTz:
+        return 8;
+    case DataType::TimestampTz:
+        return 10;
+    case DataType::ExTimestampTz:
+        return 12;
+    case DataType::Int128:
+    case DataType::DecFloat34:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+bool lengthFitsType(const FieldDescriptor& field) {
+    if (field.type == DataType::Varying)
+        return field.length >= 2;
+    return field.length >= storedSize(field.type);
+}
 
 std::uint32_t nullBitmapBytes(std::size_t fieldCount) {
     return std::uint32_t(((fieldCount + 32) & ~std::size_t(31)) >> 3);

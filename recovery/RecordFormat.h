@@ -60,6 +60,12 @@ struct RecordFormat {
     std::vector<FieldDefault> defaults;
 };
 
+// The bytes a value of the type takes in a record; 0 for types whose length is the field's own
+// (CHAR, VARCHAR) or that the reader does not interpret.
+std::uint32_t storedSize(DataType type);
+// The field's stored length can hold a value of its type.
+bool lengthFitsType(const FieldDescriptor& field);
+
 // The bytes of the NULL bitmap before the first field.
 std::uint32_t nullBitmapBytes(std::size_t fieldCount);
 // Places the fields one after another after `bitmapBytes` of NULL bitmap, as the engine lays
@@ -67,7 +73,8 @@ std::uint32_t nullBitmapBytes(std::size_t fieldCount);
 RecordFormat layOut(const std::vector<FieldDescriptor>& fields, std::uint32_t bitmapBytes);
 
 // A format from the RDB$DESCRIPTOR blob of RDB$FORMATS: ODS 11 holds the descriptors alone,
-// ODS 12 and later a count first and the defaults after. None when the blob is not sound.
+// ODS 12 and later a count first and the defaults after. None when the blob is not sound: a
+// field that does not fit the record, or whose length cannot hold its type.
 std::optional<RecordFormat> parseFormatBlob(const std::string& blob, int odsMajor);
 
 } // namespace recovery

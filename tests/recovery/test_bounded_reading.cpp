@@ -217,3 +217,57 @@ TEST_CASE("the mended copy leaves out the zeros past a file's last page, and is 
     CHECK(refused.error.find("não há espaço") != std::string::npos);
     CHECK_FALSE(testsupport::exists(copy));
 }
+
+TEST_CASE("a format whose field's type is longer than its length is told damaged, and the "
+          "table read with its fields' own layout") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(
+        tools, folder, 4096,
+        "CREATE TABLE M (ID INTEGER NOT NULL, NAME VARCHAR(10), F FLOAT);\n"
+        "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 50) DO BEGIN"
+        " INSERT INTO M VALUES (:I, 'n' || :I, CAST(:I AS DOUBLE PRECISION) / 4); I = I + 1; END "
+        "END^\nSET TERM ;^\n"
+        "COMMIT;\n",
+        "M");
+    DatabaseBytes file = DatabaseBytes::load(db.path);
+    // M's format in RDB$FORMATS: INTEGER, VARCHAR(10), then the FLOAT made an INT128 of 4 bytes.
+    const std::string integer("\x09\x00\x04\x00", 4), varchar("\x03\x00\x0c\x00", 4),
+        real("\x0b\x00\x04\x00", 4);
+    std::size_t damagedAt = 0;
+    for (const BlobHeader& header : blobHeaders(file, 8)) {
+        const std::string clump =
+            file.bytes().substr(header.at + 28, file.slotLength(header.page, header.slot) - 28);
+        const std::size_t at = clump.find(real);
+        if (clump.find(integer) != std::string::npos && clump.find(varchar) != std::string::npos &&
+            at != std::string::npos)
+            damagedAt = header.at + 28 + at;
+    }
+    REQUIRE(damagedAt);
+    file.bytes()[damagedAt] = 24;
+    const std::string damaged = folder.filePath("damaged.fdb");
+    REQUIRE(file.save(damaged));
+
+    std::string error;
+    const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+    REQUIRE_MESSAGE(reader, error);
+    const recovery::TableInfo* table = reader->table("M");
+    REQUIRE(table);
+    CHECK(table->formatFromFields);
+    REQUIRE(table->fields.size() == 3);
+    CHECK(table->fields[2].typeName == "FLOAT");
+    recovery::TableReport report;
+    const std::vector<recovery::Row> rows = reader->readTable(*table, &report);
+    REQUIRE(rows.size() == 50);
+    for (const recovery::Row& row : rows) {
+        const auto* id = std::get_if<recovery::value::Integer>(&row.values.at(0));
+        const auto* f = std::get_if<recovery::value::Real>(&row.values.at(2));
+        REQUIRE(id);
+        REQUIRE(f);
+        CHECK(f->value == double(float(id->value / 4.0)));
+    }
+    bool told = false;
+    for (const std::string& note : reader->notes())
+        told = told || note.find("is damaged") != std::string::npos;
+    CHECK(told);
+}
