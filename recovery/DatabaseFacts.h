@@ -16,6 +16,9 @@ struct DatabaseFacts {
     // other pages, and then the transaction numbers below are unknown.
     bool headerSound = false;
     bool encrypted = false;
+    // The header page's page size disagreed with the stride of the pages' own headers, which
+    // gave the size.
+    bool pageSizeFromPages = false;
     std::optional<std::uint64_t> nextTransaction;   // the newest number given out
     std::optional<std::uint64_t> oldestTransaction; // every transaction below it committed
     std::optional<std::uint64_t> oldestActive;

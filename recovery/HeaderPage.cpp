@@ -88,6 +88,38 @@ std::optional<DatabaseFacts> guessFromPages(PageSource& source) {
     return facts;
 }
 
+// Page headers that, at the stride, stand where the stride puts pages. ODS 12 and later: pages
+// that name their own number, which only the true page size gives. ODS 11: pages of a known
+// type with 2.5's checksum at the odd multiples of the stride, which under a larger true
+// page size fall inside pages; the smallest stride at which they are pages is the size.
+std::optional<std::uint32_t> strideOfPages(PageSource& source, int odsMajor) {
+    std::array<unsigned char, pageHeaderSize> head{};
+    std::optional<std::uint32_t> best;
+    std::uint32_t bestNamed = 0;
+    for (const std::uint32_t stride : pageSizes) {
+        const std::uint64_t pages = source.fileSize() / stride;
+        std::uint32_t probed = 0, found = 0;
+        for (std::uint64_t n = 1; n < pages && probed < pagesProbed; n += odsMajor == 11 ? 2 : 1) {
+            if (!source.readRaw(n * stride, head.data(), head.size()))
+                break;
+            ++probed;
+            if (!isKnownPageType(head[pageTypeOffset]))
+                continue;
+            if (odsMajor == 11 ? bytes::u16(head.data() + 2) == ods11Checksum
+                               : bytes::u32(head.data() + pageNumberOffset) == n)
+                ++found;
+        }
+        const bool clear = found >= 2 && found * 4 >= probed;
+        if (odsMajor == 11 && clear)
+            return stride;
+        if (odsMajor != 11 && clear && found > bestNamed) {
+            best = stride;
+            bestNamed = found;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::optional<DatabaseFacts> parseHeaderPage(const unsigned char* page, std::size_t size) {
@@ -125,6 +157,17 @@ std::optional<DatabaseFacts> readDatabaseFacts(PageSource& source) {
     std::array<unsigned char, 1024> header{};
     if (source.readRaw(0, header.data(), header.size())) {
         if (std::optional<DatabaseFacts> facts = parseHeaderPage(header.data(), header.size())) {
+            // A page size that is valid but wrong would read every page askew: the pages'
+            // own headers win, and the disagreement is told.
+            const std::optional<std::uint32_t> stride = strideOfPages(source, facts->odsMajor);
+            if (stride && *stride != facts->pageSize) {
+                facts->notes.push_back(
+                    "the header page says pages of " + std::to_string(facts->pageSize) +
+                    " bytes, the pages' own headers repeat every " + std::to_string(*stride) +
+                    ": read as " + std::to_string(*stride));
+                facts->pageSize = *stride;
+                facts->pageSizeFromPages = true;
+            }
             source.setPageSize(facts->pageSize);
             return facts;
         }

@@ -271,3 +271,48 @@ TEST_CASE("a format whose field's type is longer than its length is told damaged
         told = told || note.find("is damaged") != std::string::npos;
     CHECK(told);
 }
+
+TEST_CASE("a header's page size that the pages' own headers deny is not believed") {
+    const struct {
+        const char* version;
+        int pageSize;
+        int headerSays;
+    } cases[] = {
+        {"2.5", 4096, 8192}, {"3.0", 4096, 32768}, {"3.0", 16384, 4096}, {"5.0", 8192, 16384}};
+    for (const auto& c : cases) {
+        CAPTURE(c.version);
+        CAPTURE(c.headerSays);
+        std::string why;
+        const std::optional<FirebirdTools> tools = FirebirdTools::forVersion(c.version, &why);
+        if (!tools) {
+            MESSAGE("Firebird " << c.version << " skipped: " << why);
+            continue;
+        }
+        testsupport::TempFolder folder;
+        const Made db = madeDatabase(*tools, folder, c.pageSize, rowsOfT, "T");
+        DatabaseBytes file = DatabaseBytes::load(db.path);
+        file.put16(16, std::uint16_t(c.headerSays));
+        const std::string damaged = folder.filePath("damaged.fdb");
+        REQUIRE(file.save(damaged));
+
+        std::string error;
+        const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+        REQUIRE_MESSAGE(reader, error);
+        CHECK(reader->facts().pageSize == std::uint32_t(c.pageSize));
+        CHECK(reader->facts().pageSizeFromPages);
+        const recovery::TableInfo* table = reader->table("T");
+        REQUIRE(table);
+        recovery::TableReport report;
+        CHECK(reader->readTable(*table, &report).size() == 2000);
+        CHECK(report.damaged == 0);
+        bool told = false;
+        for (const std::string& note : reader->notes())
+            told = told || note.find("the header page says pages of " +
+                                     std::to_string(c.headerSays)) != std::string::npos;
+        CHECK(told);
+        // The sound file's own size stands.
+        const auto sound = recovery::DatabaseFileReader::open(db.path, &error);
+        REQUIRE(sound);
+        CHECK_FALSE(sound->facts().pageSizeFromPages);
+    }
+}
