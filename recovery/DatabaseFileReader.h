@@ -57,8 +57,19 @@ struct TableReport {
     std::uint64_t deleted = 0;               // newest committed version is a deletion
     std::uint64_t neverCommitted = 0;        // only versions of transactions that did not commit
     std::uint64_t damaged = 0;               // records or versions that could not be read
-    std::uint64_t incompleteBlobs = 0;       // blobs some of whose pages were lost
-    std::vector<std::string> problems;       // the first few, for the operator
+    // Slots that point at no record that can be read: a row may have been there.
+    std::uint64_t damagedSlots = 0;
+    // The table's data pages that could not be read: what rows they held is not known.
+    std::uint64_t unreadablePages = 0;
+    std::uint64_t incompleteBlobs = 0; // blobs some of whose pages were lost
+    std::vector<std::string> problems; // the first few, with where, for the operator
+    // The read did not finish (`failure` says why): the rows given are not the whole table.
+    bool failed = false;
+    std::string failure;
+
+    // What the read could not account for: records, slots and pages lost.
+    std::uint64_t lost() const { return damaged + damagedSlots; }
+    bool everyRecordRead() const { return !failed && lost() == 0 && unreadablePages == 0; }
 };
 
 // Reads a database file's pages directly, read-only, to take its rows where the engine and

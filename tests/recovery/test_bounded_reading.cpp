@@ -6,13 +6,16 @@
 #include "FirebirdTools.h"
 #include "MendedCopy.h"
 #include "PageDamage.h"
+#include "ValueText.h"
 
 #include "Files.h"
 #include "SmallFileSystem.h"
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unistd.h>
 
 using namespace recovery_test;
@@ -314,5 +317,78 @@ TEST_CASE("a header's page size that the pages' own headers deny is not believed
         const auto sound = recovery::DatabaseFileReader::open(db.path, &error);
         REQUIRE(sound);
         CHECK_FALSE(sound->facts().pageSizeFromPages);
+    }
+}
+
+namespace {
+
+// Each row as text, its values in the table's order; sorted.
+std::vector<std::string> rowTexts(const std::vector<recovery::Row>& rows) {
+    std::vector<std::string> texts;
+    for (const recovery::Row& row : rows) {
+        std::string text;
+        for (const recovery::FieldValue& value : row.values)
+            text += recovery::valueText(value) + "|";
+        texts.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+const char* const peopleRows =
+    "CREATE TABLE P (ID INTEGER NOT NULL, NAME VARCHAR(40), BORN DATE, SCORE DOUBLE PRECISION);\n"
+    "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1500) DO BEGIN"
+    " INSERT INTO P VALUES (:I, 'pessoa ' || :I || LPAD('', MOD(:I, 17), 'x'),"
+    " DATEADD(:I DAY TO DATE '1950-01-01'), :I / 7e0); I = I + 1; END END^\nSET TERM ;^\n"
+    "COMMIT;\n";
+
+} // namespace
+
+TEST_CASE("a data page torn in half gives no row that was not there, and counts the records it "
+          "lost") {
+    for (const char* version : {"2.5", "3.0", "4.0", "5.0"}) {
+        CAPTURE(version);
+        std::string why;
+        const std::optional<FirebirdTools> tools = FirebirdTools::forVersion(version, &why);
+        if (!tools) {
+            MESSAGE("Firebird " << version << " skipped: " << why);
+            continue;
+        }
+        testsupport::TempFolder folder;
+        const Made db = madeDatabase(*tools, folder, 4096, peopleRows, "P");
+        std::string error;
+        std::vector<std::string> original;
+        {
+            const auto reader = recovery::DatabaseFileReader::open(db.path, &error);
+            REQUIRE(reader);
+            original = rowTexts(reader->readTable(*reader->table("P")));
+        }
+        REQUIRE(original.size() == 1500);
+        DatabaseBytes file = DatabaseBytes::load(db.path);
+        const std::vector<std::uint32_t> pages = file.dataPages(db.relation);
+        REQUIRE(pages.size() > 4);
+        const std::uint32_t torn = pages[pages.size() / 2];
+        std::uint16_t onPage = 0;
+        for (std::uint16_t slot = 0; slot < file.slotCount(torn); ++slot)
+            onPage += file.slotOffset(torn, slot) != 0;
+        file.bytes().replace(file.pageOffset(torn) + file.pageSize() / 2, file.pageSize() / 2,
+                             file.pageSize() / 2, '\0');
+        const std::string damaged = folder.filePath("damaged.fdb");
+        REQUIRE(file.save(damaged));
+
+        const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+        REQUIRE_MESSAGE(reader, error);
+        recovery::TableReport report;
+        const std::vector<std::string> read =
+            rowTexts(reader->readTable(*reader->table("P"), &report));
+        std::vector<std::string> phantoms;
+        std::set_difference(read.begin(), read.end(), original.begin(), original.end(),
+                            std::back_inserter(phantoms));
+        CHECK_MESSAGE(phantoms.empty(), phantoms.front());
+        CHECK(read.size() < original.size());
+        // Every row not read is counted where the page reader lost it.
+        CHECK(read.size() + report.damaged + report.damagedSlots == original.size());
+        CHECK(report.damaged + report.damagedSlots <= onPage);
+        CHECK_FALSE(report.problems.empty());
     }
 }
