@@ -12,6 +12,8 @@
 #include "TypeNames.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <set>
 
 namespace recovery {
@@ -163,8 +165,44 @@ void DatabaseFileReader::State::describeTables() {
     }
 }
 
+namespace {
+
+// What went wrong, from an exception of any kind.
+std::string reasonOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+} // namespace
+
 std::unique_ptr<DatabaseFileReader> DatabaseFileReader::open(const std::string& path,
                                                              std::string* error) {
+    try {
+        // A file that changes size while its pages are looked at is read again, once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::unique_ptr<DatabaseFileReader> reader = openUnguarded(path, error);
+            if (!reader || reader->state_->source->sizeNow() == reader->state_->source->fileSize())
+                return reader;
+        }
+        if (error)
+            *error = "the file changed size while it was read, twice";
+        return nullptr;
+    } catch (...) {
+        if (error)
+            *error = "the page reader stopped: " + reasonOf(std::current_exception());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<DatabaseFileReader> DatabaseFileReader::openUnguarded(const std::string& path,
+                                                                      std::string* error) {
     auto state = std::make_unique<State>();
     state->source = PageSource::open(path, error);
     if (!state->source)
@@ -242,7 +280,11 @@ std::vector<std::string> DatabaseFileReader::notes() const {
 
 MetadataCounts DatabaseFileReader::metadataCounts() {
     State& s = *state_;
-    return readMetadataCounts(*s.source, s.facts, s.map, s.states, s.catalog);
+    try {
+        return readMetadataCounts(*s.source, s.facts, s.map, s.states, s.catalog);
+    } catch (...) {
+        return MetadataCounts{};
+    }
 }
 
 std::uint64_t DatabaseFileReader::pagesRead() const {
@@ -253,6 +295,18 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                                          const std::function<void(Row&&)>& onRow,
                                          const std::function<void(Row&&)>& onUncommitted) {
     TableReport report;
+    try {
+        readRowsInto(report, table, onRow, onUncommitted);
+    } catch (...) {
+        report.failed = true;
+        report.failure = "the read stopped: " + reasonOf(std::current_exception());
+    }
+    return report;
+}
+
+void DatabaseFileReader::readRowsInto(TableReport& report, const TableInfo& table,
+                                      const std::function<void(Row&&)>& onRow,
+                                      const std::function<void(Row&&)>& onUncommitted) {
     State& s = *state_;
     const auto problem = [&report](const std::string& text) {
         if (report.problems.size() < problemsKept)
@@ -260,7 +314,7 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
     };
     if (!table.formatKnown) {
         problem("no record format known");
-        return report;
+        return;
     }
     const RecordFormat* latest = s.catalog.latestFormat(table.relationId);
     BlobReader blobs(*s.source, s.facts, s.map);
@@ -313,40 +367,51 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
         row.origin = {place.page, place.slot, version.transaction, version.stateKnown};
         return row;
     };
-    scanRelation(reader, s.states, s.map, table.relationId,
-                 [&](RecordPlace place, const VisibleVersion& version) {
-                     switch (version.outcome) {
-                     case VisibleVersion::Outcome::Deleted:
-                         ++report.deleted;
-                         return;
-                     case VisibleVersion::Outcome::NeverCommitted:
-                         ++report.neverCommitted;
-                         if (onUncommitted && !version.bytes.empty())
-                             if (std::optional<Row> row = rowOf(place, version))
-                                 onUncommitted(std::move(*row));
-                         return;
-                     case VisibleVersion::Outcome::Damaged:
-                         ++report.damaged;
-                         problem(where(place) + version.why);
-                         return;
-                     case VisibleVersion::Outcome::Row:
-                         break;
-                     }
-                     std::optional<Row> row = rowOf(place, version);
-                     if (!row)
-                         return;
-                     // The row stands whether or not its newest version can be decoded.
-                     if (!version.newestBytes.empty())
-                         row->newest =
-                             decoded(place, version.newestBytes, version.newestFormat, false);
-                     ++report.rows;
-                     if (version.versionsPassed)
-                         ++report.rowsFromOlderVersions;
-                     if (!version.stateKnown)
-                         ++report.rowsWithAssumedState;
-                     onRow(std::move(*row));
-                 });
-    return report;
+    const auto lost = [&](const ScanLoss& loss) {
+        if (loss.kind == ScanLoss::Kind::Page)
+            ++report.unreadablePages;
+        else if (loss.kind == ScanLoss::Kind::Slot)
+            ++report.damagedSlots;
+        problem(loss.why);
+    };
+    scanRelation(
+        reader, s.states, s.map, table.relationId,
+        [&](RecordPlace place, const VisibleVersion& version) {
+            switch (version.outcome) {
+            case VisibleVersion::Outcome::Deleted:
+                ++report.deleted;
+                return;
+            case VisibleVersion::Outcome::NeverCommitted:
+                ++report.neverCommitted;
+                if (onUncommitted && !version.bytes.empty())
+                    if (std::optional<Row> row = rowOf(place, version))
+                        onUncommitted(std::move(*row));
+                return;
+            case VisibleVersion::Outcome::Damaged:
+                ++report.damaged;
+                problem(where(place) + version.why);
+                return;
+            case VisibleVersion::Outcome::Row:
+                break;
+            }
+            std::optional<Row> row = rowOf(place, version);
+            if (!row)
+                return;
+            // The row stands whether or not its newest version can be decoded.
+            if (!version.newestBytes.empty())
+                row->newest = decoded(place, version.newestBytes, version.newestFormat, false);
+            ++report.rows;
+            if (version.versionsPassed)
+                ++report.rowsFromOlderVersions;
+            if (!version.stateKnown)
+                ++report.rowsWithAssumedState;
+            onRow(std::move(*row));
+        },
+        lost);
+    if (s.source->sizeNow() != s.source->fileSize()) {
+        report.failed = true;
+        report.failure = "the file changed size while it was read";
+    }
 }
 
 std::vector<Row> DatabaseFileReader::readTable(const TableInfo& table, TableReport* report) {

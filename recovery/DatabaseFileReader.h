@@ -75,6 +75,11 @@ struct TableReport {
 // Reads a database file's pages directly, read-only, to take its rows where the engine and
 // its tools cannot: one sequential pass finds every page, then each table's rows are read
 // from its data pages and decoded with the table's formats.
+//
+// No failure inside it (a file that changes while it is read, memory that runs out, an
+// exception of a caller's callback) gets out of its entry points: open() gives none with the
+// reason, readRows() and readTable() a report marked failed with the reason, metadataCounts()
+// counts none known.
 class DatabaseFileReader {
 public:
     static std::unique_ptr<DatabaseFileReader> open(const std::string& path, std::string* error);
@@ -102,6 +107,11 @@ public:
     std::uint64_t pagesRead() const;
 
 private:
+    static std::unique_ptr<DatabaseFileReader> openUnguarded(const std::string& path,
+                                                             std::string* error);
+    void readRowsInto(TableReport& report, const TableInfo& table,
+                      const std::function<void(Row&&)>& onRow,
+                      const std::function<void(Row&&)>& onUncommitted);
     struct State;
     explicit DatabaseFileReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

@@ -19,7 +19,9 @@
 #include "TransactionStates.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -626,8 +628,10 @@ bool Mender::write(const std::string& copy) {
 
 } // namespace
 
-MendedCopy writeMendedCopy(const std::string& damaged, const std::string& copy,
-                           const std::string& headerModel) {
+namespace {
+
+MendedCopy writeMendedCopyUnguarded(const std::string& damaged, const std::string& copy,
+                                    const std::string& headerModel) {
     MendedCopy result;
     std::string error;
     const std::unique_ptr<PageSource> source = PageSource::open(damaged, &error);
@@ -643,6 +647,21 @@ MendedCopy writeMendedCopy(const std::string& damaged, const std::string& copy,
     if (!mender.plan(damaged, headerModel) || result.mends.empty() || !mender.write(copy))
         result.mends.clear();
     return result;
+}
+
+} // namespace
+
+MendedCopy writeMendedCopy(const std::string& damaged, const std::string& copy,
+                           const std::string& headerModel) {
+    try {
+        return writeMendedCopyUnguarded(damaged, copy, headerModel);
+    } catch (const std::bad_alloc&) {
+        return {{}, "a cópia consertada não pôde ser feita: faltou memória"};
+    } catch (const std::exception& e) {
+        return {{}, std::string("a cópia consertada não pôde ser feita: ") + e.what()};
+    } catch (...) {
+        return {{}, "a cópia consertada não pôde ser feita"};
+    }
 }
 
 } // namespace recovery

@@ -50,7 +50,6 @@ PageMap PageMap::build(PageSource& source, const DatabaseFacts& facts) {
     };
 
     const std::uint32_t perPointerPage = dataPagesPerPointerPage(facts.pageSize, facts.odsMajor);
-    std::set<std::uint32_t> pointerPagesInUse;
 
     Page page;
     const std::uint32_t count = source.pageCount();
@@ -80,7 +79,7 @@ PageMap PageMap::build(PageSource& source, const DatabaseFacts& facts) {
                 if (const std::uint32_t listed = bytes::u32(page.data() + ppgPages + 4 * slot))
                     pointers.listed.emplace_back(listed, first + slot);
             if (!free)
-                pointerPagesInUse.insert(number);
+                map.pointerPagesInUse_.insert(number);
             continue;
         }
         DataPage data;
@@ -101,7 +100,7 @@ PageMap PageMap::build(PageSource& source, const DatabaseFacts& facts) {
         }
         map.dataPages_[relation].push_back(data);
     }
-    map.admitListedBy(pointerPagesInUse);
+    map.admitListedBy(map.pointerPagesInUse_);
     return map;
 }
 
@@ -124,6 +123,22 @@ void PageMap::admitListedBy(const std::set<std::uint32_t>& pointerPages) {
             ++freeDataPagesKept_;
         }
     }
+}
+
+std::vector<PageMap::ListedPage> PageMap::lostDataPages(std::uint16_t relation) const {
+    std::set<std::uint32_t> present;
+    for (const DataPage& data : dataPages(relation))
+        present.insert(data.page);
+    std::vector<ListedPage> lost;
+    for (const std::uint32_t number : pointerPagesInUse_) {
+        const PointerPage& pointers = pointerPages_.at(number);
+        if (pointers.relation != relation)
+            continue;
+        for (const auto& [listed, sequence] : pointers.listed)
+            if (!present.count(listed) && !freed_.count({relation, listed}))
+                lost.push_back({listed, number});
+    }
+    return lost;
 }
 
 std::uint32_t PageMap::freeDataPagesSkipped() const {

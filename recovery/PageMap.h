@@ -23,6 +23,11 @@ public:
         std::uint32_t sequence = 0; // within the relation
         bool orphan = false;        // holds only the tail of a long record
     };
+    // A page a pointer page in use lists for its relation.
+    struct ListedPage {
+        std::uint32_t page = 0;
+        std::uint32_t pointerPage = 0;
+    };
     struct InventoryPage {
         std::uint32_t page = 0;
         std::uint32_t next = 0;
@@ -32,6 +37,9 @@ public:
     static PageMap build(PageSource& source, const DatabaseFacts& facts);
 
     const std::vector<DataPage>& dataPages(std::uint16_t relation) const;
+    // Pages that the relation's pointer pages in use list, which are not its data pages: lost
+    // (zeroed, overwritten, or past the file's end), with whatever rows they held.
+    std::vector<ListedPage> lostDataPages(std::uint16_t relation) const;
     std::vector<std::uint16_t> relations() const;
     // The data page of the relation that holds the given sequence, for blob and record numbers.
     std::optional<std::uint32_t> pageOfSequence(std::uint16_t relation,
@@ -62,6 +70,7 @@ private:
         std::vector<std::pair<std::uint32_t, std::uint32_t>> listed; // data page, sequence
     };
     std::map<std::uint32_t, PointerPage> pointerPages_;
+    std::set<std::uint32_t> pointerPagesInUse_;
     std::map<std::pair<std::uint16_t, std::uint32_t>, DataPage> freed_; // relation, page
     std::uint32_t freeDataPagesKept_ = 0;
     std::uint32_t misplacedPages_ = 0;

@@ -25,6 +25,14 @@ PageSource::PageSource(std::unique_ptr<platform::ReadOnlyFile> file, std::uint64
 
 PageSource::~PageSource() = default;
 
+std::optional<std::uint64_t> PageSource::sizeNow() const {
+    platform::SystemError failure;
+    const std::int64_t size = file_->size(&failure);
+    if (size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
 void PageSource::setPageSize(std::uint32_t pageSize) {
     if (pageSize == pageSize_)
         return;

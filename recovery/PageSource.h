@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     void setPageSize(std::uint32_t pageSize);
     std::uint32_t pageSize() const { return pageSize_; }
     std::uint64_t fileSize() const { return fileSize_; }
+    // The file's size as it is now, asked of the system again; none when it cannot be asked.
+    // Not the size it had when opened: the file changed while it was read.
+    std::optional<std::uint64_t> sizeNow() const;
     std::uint32_t pageCount() const;
 
     // The page, or null past the end of the file or on a read error (a short last page is

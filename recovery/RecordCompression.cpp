@@ -31,15 +31,15 @@ bool unpackRecord(const unsigned char* input, std::size_t length, bool longRuns,
     return true;
 }
 
-bool applyDifferences(const std::string& differences, const std::string& newer,
-                      std::string& older) {
+bool applyDifferences(const std::string& differences, const std::string& newer, std::string& older,
+                      std::size_t limit) {
     older = newer;
     std::size_t at = 0;
     std::size_t i = 0;
     while (i < differences.size()) {
         const int control = static_cast<signed char>(differences[i++]);
         if (control > 0) {
-            if (differences.size() - i < std::size_t(control))
+            if (differences.size() - i < std::size_t(control) || at + control > limit)
                 return false;
             if (older.size() < at + control)
                 older.resize(at + control);

@@ -16,7 +16,8 @@ bool unpackRecord(const unsigned char* input, std::size_t length, bool longRuns,
 
 // Applies differences to a copy of the newer version: n > 0 takes the next n bytes of the
 // differences, n < 0 keeps -n bytes of the newer version. The result is as long as the
-// differences reach; false when they are not sound.
-bool applyDifferences(const std::string& differences, const std::string& newer, std::string& older);
+// differences reach; false when they are not sound or would make it longer than `limit`.
+bool applyDifferences(const std::string& differences, const std::string& newer, std::string& older,
+                      std::size_t limit);
 
 } // namespace recovery

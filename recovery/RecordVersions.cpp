@@ -6,9 +6,6 @@
 namespace recovery {
 namespace {
 
-// More versions than this on one record means the back pointers loop.
-constexpr std::uint32_t longestChain = 100000;
-
 VisibleVersion damaged(const std::string& why) {
     VisibleVersion result;
     result.outcome = VisibleVersion::Outcome::Damaged;
@@ -30,11 +27,13 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
     std::uint8_t uncommittedFormat = 0;
     std::string newest; // the primary version, when it holds data and did not commit
     std::uint8_t newestFormat = 0;
-    for (std::uint32_t passed = 0; passed < longestChain; ++passed) {
+    // Each older version belongs to one record and is read once: one reached again ends the
+    // walk, so a chain that loops or that two records share costs no more than its versions.
+    for (std::uint32_t passed = 0;; ++passed) {
         const SlotHeader& header = version->header;
         std::string record;
         if (differences) {
-            if (!applyDifferences(version->bytes, newer, record))
+            if (!applyDifferences(version->bytes, newer, record, longestRecord))
                 return damaged("older version kept as differences has no sound newer version");
         } else {
             record = std::move(version->bytes);
@@ -76,6 +75,10 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
         // The flag on a version says that the version behind it is kept as differences.
         differences = header.has(layout::rhdDelta) && !header.has(layout::rhdDeleted);
         const RecordPlace back = header.back;
+        if (!reader.takePlace(back))
+            return damaged("older version at page " + std::to_string(back.page) + " slot " +
+                           std::to_string(back.slot) +
+                           " was reached before (the chain of versions loops)");
         version = reader.read(back, &why);
         if (!version)
             return damaged("older version lost: " + why);
@@ -83,7 +86,6 @@ VisibleVersion visibleVersion(StoredRecordReader& reader, const TransactionState
             return damaged("older version at page " + std::to_string(back.page) +
                            " is not marked as one");
     }
-    return damaged("chain of versions loops");
 }
 
 } // namespace recovery

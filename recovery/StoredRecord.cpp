@@ -4,13 +4,12 @@
 #include "OnDiskLayout.h"
 #include "RecordCompression.h"
 
+#include <algorithm>
+
 namespace recovery {
 namespace {
 
 using namespace layout;
-
-// No record is longer than this once unpacked (Firebird 5's limit is 1 MB).
-constexpr std::size_t longestRecord = 1u << 20;
 
 void setWhy(std::string* why, const std::string& text) {
     if (why)
@@ -23,20 +22,43 @@ std::string placeText(RecordPlace place) {
 
 } // namespace
 
+std::uint16_t storedSlotCount(const Page& page) {
+    return bytes::u16(page.data() + dpgCount);
+}
+
+// A sound page's slots all point past its slot directory, the records being written from the
+// page's end down: a count whose directory reaches the lowest record pointed at is damaged,
+// and the slots before that record are the page's.
 std::uint16_t slotCount(const Page& page) {
-    const std::uint16_t count = bytes::u16(page.data() + dpgCount);
+    const std::size_t stored = storedSlotCount(page);
     const std::size_t fit = (page.size() - dpgSlots) / dpgSlotSize;
-    return count > fit ? static_cast<std::uint16_t>(fit) : count;
+    std::size_t lowest = page.size();
+    std::size_t count = 0;
+    for (; count < stored && count < fit; ++count) {
+        if (dpgSlots + (count + 1) * dpgSlotSize > lowest)
+            break;
+        const unsigned char* entry = page.data() + dpgSlots + count * dpgSlotSize;
+        const std::size_t offset = bytes::u16(entry);
+        const std::size_t length = bytes::u16(entry + 2);
+        if (offset >= dpgSlots + (count + 1) * dpgSlotSize && offset + length <= page.size())
+            lowest = std::min(lowest, offset);
+    }
+    return static_cast<std::uint16_t>(count);
+}
+
+bool slotInUse(const Page& page, std::uint16_t slot) {
+    const std::size_t at = dpgSlots + std::size_t(slot) * dpgSlotSize;
+    return at + dpgSlotSize <= page.size() && bytes::u16(page.data() + at) != 0;
 }
 
 std::optional<SlotHeader> slotHeader(const Page& page, std::uint16_t slot,
-                                     const DatabaseFacts& facts) {
-    if (slot >= slotCount(page))
+                                     const DatabaseFacts& facts, std::uint16_t count) {
+    if (slot >= count)
         return std::nullopt;
     const unsigned char* entry = page.data() + dpgSlots + std::size_t(slot) * dpgSlotSize;
     const std::size_t offset = bytes::u16(entry);
     const std::size_t length = bytes::u16(entry + 2);
-    const std::size_t directoryEnd = dpgSlots + std::size_t(slotCount(page)) * dpgSlotSize;
+    const std::size_t directoryEnd = dpgSlots + std::size_t(count) * dpgSlotSize;
     if (offset == 0 || length < rhdSize || offset < directoryEnd || offset + length > page.size())
         return std::nullopt;
     const unsigned char* record = page.data() + offset;
@@ -86,13 +108,25 @@ bool StoredRecordReader::appendData(const Page& page, const SlotHeader& header, 
     return unpackRecord(data, header.dataLength, facts_.longCompressionRuns(), longestRecord, out);
 }
 
+std::optional<SlotHeader> StoredRecordReader::headerAt(const Page& page, RecordPlace place) {
+    if (countedPage_ != place.page || place.page == 0) {
+        countedPage_ = place.page;
+        counted_ = slotCount(page);
+    }
+    return slotHeader(page, place.slot, facts_, counted_);
+}
+
+bool StoredRecordReader::takePlace(RecordPlace place) {
+    return taken_.insert(std::uint64_t(place.page) << 16 | place.slot).second;
+}
+
 std::optional<StoredVersion> StoredRecordReader::read(RecordPlace place, std::string* why) {
     const Page* page = relationPage(place.page);
     if (!page) {
         setWhy(why, "page " + std::to_string(place.page) + " is not a data page of the table");
         return std::nullopt;
     }
-    const std::optional<SlotHeader> header = slotHeader(*page, place.slot, facts_);
+    const std::optional<SlotHeader> header = headerAt(*page, place);
     if (!header) {
         setWhy(why, placeText(place) + " is empty");
         return std::nullopt;
@@ -104,12 +138,17 @@ std::optional<StoredVersion> StoredRecordReader::read(RecordPlace place, std::st
         return std::nullopt;
     }
     SlotHeader piece = *header;
-    // A record cannot have more fragments than the file has pages.
-    for (std::uint32_t hops = 0; piece.has(rhdIncomplete); ++hops) {
+    // Each fragment belongs to one record, once: one reached again is a loop or damage.
+    while (piece.has(rhdIncomplete)) {
         const RecordPlace next = piece.fragment;
-        const Page* fragmentPage = hops < source_.pageCount() ? relationPage(next.page) : nullptr;
+        if (!takePlace(next)) {
+            setWhy(why, placeText(place) + ": fragment at " + placeText(next) +
+                            " was reached before (the chain of fragments loops)");
+            return std::nullopt;
+        }
+        const Page* fragmentPage = relationPage(next.page);
         const std::optional<SlotHeader> fragment =
-            fragmentPage ? slotHeader(*fragmentPage, next.slot, facts_) : std::nullopt;
+            fragmentPage ? headerAt(*fragmentPage, next) : std::nullopt;
         if (!fragment || !fragment->has(rhdFragment)) {
             setWhy(why, placeText(place) + ": fragment at " + placeText(next) + " is lost");
             return std::nullopt;

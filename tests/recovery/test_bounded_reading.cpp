@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <unistd.h>
 
 using namespace recovery_test;
@@ -391,4 +393,115 @@ TEST_CASE("a data page torn in half gives no row that was not there, and counts 
         CHECK(report.damaged + report.damagedSlots <= onPage);
         CHECK_FALSE(report.problems.empty());
     }
+}
+
+TEST_CASE("slots that cannot be read are counted with where, and a sound count is found past a "
+          "damaged one") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(tools, folder, 4096, peopleRows, "P");
+    const DatabaseBytes sound = DatabaseBytes::load(db.path);
+    const std::vector<std::uint32_t> pages = sound.dataPages(db.relation);
+    REQUIRE(pages.size() > 4);
+    const std::uint32_t hit = pages[pages.size() / 2];
+    std::uint16_t onPage = 0;
+    for (std::uint16_t slot = 0; slot < sound.slotCount(hit); ++slot)
+        onPage += sound.slotOffset(hit, slot) != 0;
+    REQUIRE(onPage > 10);
+    const std::size_t count = sound.pageOffset(hit) + 22;
+    const std::size_t slots = sound.pageOffset(hit) + 24;
+    const struct {
+        const char* name;
+        std::function<void(DatabaseBytes&)> damage;
+        std::size_t lost; // records counted lost
+    } cases[] = {
+        {"a slot count past the page's records",
+         [&](DatabaseBytes& file) { file.put16(count, 0xffff); }, 0},
+        {"a slot count reaching into the records",
+         [&](DatabaseBytes& file) { file.put16(count, std::uint16_t(file.u16(count) + 40)); }, 0},
+        {"record lengths past the page's end",
+         [&](DatabaseBytes& file) {
+             for (int slot = 1; slot <= 3; ++slot)
+                 file.put16(slots + 4 * slot + 2, 0xfff0);
+         },
+         3},
+        {"an offset into the slot directory",
+         [&](DatabaseBytes& file) { file.put16(slots + 4 * 5, 26); }, 1},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.name);
+        DatabaseBytes file = sound;
+        c.damage(file);
+        const std::string damaged = folder.filePath("damaged.fdb");
+        REQUIRE(file.save(damaged));
+        std::string error;
+        const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+        REQUIRE_MESSAGE(reader, error);
+        recovery::TableReport report;
+        const std::size_t read = reader->readTable(*reader->table("P"), &report).size();
+        CHECK(read == 1500 - c.lost);
+        CHECK(report.lost() == c.lost);
+        CHECK(report.everyRecordRead() == (c.lost == 0));
+        if (c.lost)
+            CHECK(report.problems.front().find("page " + std::to_string(hit)) != std::string::npos);
+    }
+}
+
+TEST_CASE("a data page its pointer page lists that is not there, or a file cut while it is "
+          "read, is counted and told") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(tools, folder, 4096, peopleRows, "P");
+    DatabaseBytes file = DatabaseBytes::load(db.path);
+    const std::vector<std::uint32_t> pages = file.dataPages(db.relation);
+    const std::uint32_t zeroed = pages[1];
+    file.bytes().replace(file.pageOffset(zeroed), file.pageSize(), file.pageSize(), '\0');
+    const std::string damaged = folder.filePath("damaged.fdb");
+    REQUIRE(file.save(damaged));
+    std::string error;
+    {
+        const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+        REQUIRE_MESSAGE(reader, error);
+        recovery::TableReport report;
+        CHECK(reader->readTable(*reader->table("P"), &report).size() < 1500);
+        CHECK(report.unreadablePages == 1);
+        CHECK_FALSE(report.everyRecordRead());
+        REQUIRE_FALSE(report.problems.empty());
+        CHECK(report.problems.front().find("page " + std::to_string(zeroed)) != std::string::npos);
+    }
+    // Cut short after the reader opened it: the pages past the cut are lost, and the read
+    // says the file changed under it.
+    const auto reader = recovery::DatabaseFileReader::open(db.path, &error);
+    REQUIRE_MESSAGE(reader, error);
+    REQUIRE(::truncate(db.path.c_str(), off_t(pages[pages.size() / 2]) * 4096) == 0);
+    recovery::TableReport report;
+    const std::size_t read = reader->readTable(*reader->table("P"), &report).size();
+    CHECK(read < 1500);
+    CHECK(report.unreadablePages > 0);
+    CHECK(report.failed);
+    CHECK(report.failure.find("changed size") != std::string::npos);
+}
+
+TEST_CASE("no failure inside a read gets out of the page reader: the report says it did not "
+          "finish") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    const Made db = madeDatabase(tools, folder, 4096, peopleRows, "P");
+    std::string error;
+    const auto reader = recovery::DatabaseFileReader::open(db.path, &error);
+    REQUIRE_MESSAGE(reader, error);
+    std::size_t given = 0;
+    const recovery::TableReport report =
+        reader->readRows(*reader->table("P"), [&](recovery::Row&&) {
+            if (++given == 100)
+                throw std::bad_alloc();
+        });
+    CHECK(given == 100);
+    CHECK(report.failed);
+    CHECK(report.failure.find("out of memory") != std::string::npos);
+    CHECK_FALSE(report.everyRecordRead());
+    // The reader goes on serving.
+    recovery::TableReport again;
+    CHECK(reader->readTable(*reader->table("P"), &again).size() == 1500);
+    CHECK(again.everyRecordRead());
 }

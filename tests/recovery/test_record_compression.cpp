@@ -64,13 +64,20 @@ TEST_CASE("an older version is rebuilt from its differences and the newer versio
     const std::string newer = "0123456789ABCDEF";
     std::string older;
     // Keep 4, replace 3, keep the rest.
-    REQUIRE(applyDifferences(bytes({-4, 3, 'x', 'y', 'z', -9}), newer, older));
+    REQUIRE(applyDifferences(bytes({-4, 3, 'x', 'y', 'z', -9}), newer, older, 1 << 20));
     CHECK(older == "0123xyz789ABCDEF");
     // Differences reaching past the newer version make the older one longer.
-    REQUIRE(applyDifferences(bytes({-16, 2, '!', '?'}), newer, older));
+    REQUIRE(applyDifferences(bytes({-16, 2, '!', '?'}), newer, older, 1 << 20));
     CHECK(older == newer + "!?");
     // ... and stopping early makes it shorter.
-    REQUIRE(applyDifferences(bytes({-10}), newer, older));
+    REQUIRE(applyDifferences(bytes({-10}), newer, older, 1 << 20));
     CHECK(older == "0123456789");
-    CHECK_FALSE(applyDifferences(bytes({5, 'a'}), newer, older));
+    CHECK_FALSE(applyDifferences(bytes({5, 'a'}), newer, older, 1 << 20));
+    // Skips that reach far past any record are damage, not room to make.
+    std::string farSkips;
+    for (int i = 0; i < 20000; ++i)
+        farSkips += static_cast<char>(-128);
+    farSkips += "\x01z";
+    CHECK_FALSE(applyDifferences(farSkips, newer, older, 1 << 20));
+    CHECK(older.size() <= newer.size());
 }
