@@ -505,3 +505,50 @@ TEST_CASE("no failure inside a read gets out of the page reader: the report says
     CHECK(reader->readTable(*reader->table("P"), &again).size() == 1500);
     CHECK(again.everyRecordRead());
 }
+
+TEST_CASE("a chain of versions that loops is read once round and told damaged") {
+    const FirebirdTools tools = firebird3();
+    testsupport::TempFolder folder;
+    // Long records of one repeated byte, then an update that never committed: each record's
+    // newest version is the dead transaction's, kept as differences from the one behind it.
+    const Made db = madeDatabase(
+        tools, folder, 4096,
+        "CREATE TABLE L (ID INTEGER NOT NULL, PAD VARCHAR(30000));\n"
+        "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN"
+        " INSERT INTO L VALUES (:I, LPAD('', 30000, 'x')); I = I + 1; END END^\nSET TERM ;^\n"
+        "COMMIT;\nSET TRANSACTION NO AUTO UNDO;\nUPDATE L SET ID = -ID;\nROLLBACK;\n",
+        "L");
+    DatabaseBytes file = DatabaseBytes::load(db.path);
+    // Each older version made the dead transaction's too, kept as differences, and pointing
+    // back at itself.
+    std::size_t looped = 0;
+    for (const std::uint32_t page : file.dataPages(db.relation))
+        for (std::uint16_t slot = 0; slot < file.slotCount(page); ++slot) {
+            const std::size_t record = file.recordAt(page, slot);
+            if (!record || (file.recordFlags(page, slot) & (2 | 4 | 16)))
+                continue;
+            const std::uint32_t backPage = file.u32(record + 4);
+            const std::uint16_t backSlot = file.u16(record + 8);
+            if (!backPage)
+                continue;
+            const std::size_t back = file.recordAt(backPage, backSlot);
+            REQUIRE(back);
+            file.put32(back, file.u32(record));
+            file.put32(back + 4, backPage);
+            file.put16(back + 8, backSlot);
+            file.put16(back + 10, std::uint16_t(file.u16(back + 10) | 32));
+            ++looped;
+        }
+    REQUIRE(looped == 600);
+    const std::string damaged = folder.filePath("damaged.fdb");
+    REQUIRE(file.save(damaged));
+
+    std::string error;
+    const auto reader = recovery::DatabaseFileReader::open(damaged, &error);
+    REQUIRE_MESSAGE(reader, error);
+    recovery::TableReport report;
+    CHECK(reader->readTable(*reader->table("L"), &report).empty());
+    CHECK(report.damaged == 600);
+    REQUIRE_FALSE(report.problems.empty());
+    CHECK(report.problems.front().find("loops") != std::string::npos);
+}
