@@ -62,6 +62,9 @@ int checkBackupAgainstPages(const std::string& database, const std::string& gbak
         const recovery::TableReport read = reader->readRows(
             table, [](recovery::Row&&) {}, [&](recovery::Row&&) { ++uncommitted; });
         const std::uint64_t onPages = read.rows;
+        if (read.failed)
+            out << "  " << table.name << ": as páginas não puderam ser lidas até o fim ("
+                << read.failure << "); a conta abaixo é só do que foi lido\n";
         const auto there = written.find(table.name);
         const std::uint64_t inBackup = there == written.end() ? 0 : there->second;
         if (inBackup < onPages) {

@@ -387,7 +387,10 @@ LoadResult loadRows(const FirebirdRun& tools, recovery::DatabaseFileReader& read
                 }
             },
             uncommitted);
-        plan.tally->unreadable = report.damaged;
+        plan.tally->unreadable = report.lost();
+        plan.tally->unreadablePages = report.unreadablePages;
+        if (report.failed)
+            plan.tally->readFailure = report.failure;
         plan.tally->assumedCommitted = report.rowsWithAssumedState;
         for (const std::string& problem : report.problems)
             plan.tally->notes.push_back(problem);

@@ -14,11 +14,14 @@ namespace salvage {
 // What became of one table's rows.
 struct TableTally {
     std::string name;
-    std::uint64_t read = 0;       // rows the page reader got
-    std::uint64_t loaded = 0;     // into the target
-    std::uint64_t setAside = 0;   // refused by the target, kept in the set-aside database
-    std::uint64_t lost = 0;       // refused by the set-aside database too
-    std::uint64_t unreadable = 0; // records the page reader could not read
+    std::uint64_t read = 0;     // rows the page reader got
+    std::uint64_t loaded = 0;   // into the target
+    std::uint64_t setAside = 0; // refused by the target, kept in the set-aside database
+    std::uint64_t lost = 0;     // refused by the set-aside database too
+    std::uint64_t unreadable =
+        0; // records (or slots that held them) the page reader could not read
+    std::uint64_t unreadablePages = 0; // data pages it could not read: their rows uncounted
+    std::string readFailure;           // why the page reader's read of the table did not finish
     // Values not loaded exactly: arrays, infinities and NaNs as NULL, an unknown zone's time as
     // UTC, a blob with pages lost as what was read of it.
     std::uint64_t inexact = 0;

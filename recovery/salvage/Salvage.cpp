@@ -103,6 +103,13 @@ struct Run {
             if (t.unreadable)
                 reasons += (reasons.empty() ? "" : "; ") + std::string("registros ilegíveis: ") +
                            std::to_string(t.unreadable);
+            if (t.unreadablePages)
+                reasons += (reasons.empty() ? "" : "; ") +
+                           std::string("páginas de dados ilegíveis: ") +
+                           std::to_string(t.unreadablePages);
+            if (!t.readFailure.empty())
+                reasons += (reasons.empty() ? "" : "; ") +
+                           std::string("leitura da tabela não terminou: ") + t.readFailure;
             if (t.inexact)
                 reasons += (reasons.empty() ? "" : "; ") + std::string("valores não exatos: ") +
                            std::to_string(t.inexact);
@@ -127,7 +134,7 @@ struct Run {
     // Tells what became of the rows; 0 when every row read went in.
     int finish(const std::string& made, const std::string& setAside) {
         std::uint64_t read = 0, loaded = 0, aside = 0, unreadable = 0, lost = 0, inexact = 0,
-                      uncommitted = 0;
+                      uncommitted = 0, unreadablePages = 0, unfinished = 0;
         out << "\nResultado por tabela (lidas / carregadas / separadas):\n";
         for (const TableTally& t : load.tables) {
             read += t.read;
@@ -137,11 +144,19 @@ struct Run {
             lost += t.lost;
             inexact += t.inexact;
             uncommitted += t.uncommittedAside;
+            unreadablePages += t.unreadablePages;
+            unfinished += t.readFailure.empty() ? 0 : 1;
             out << "  " << t.name << ": " << t.read << " / " << t.loaded << " / " << t.setAside;
             for (const auto& [reason, count] : t.reasons)
                 out << "\n      " << count << " por " << reason;
             if (t.unreadable)
                 out << "\n      " << t.unreadable << " registros ilegíveis nas páginas";
+            if (t.unreadablePages)
+                out << "\n      " << t.unreadablePages
+                    << " páginas de dados ilegíveis: as linhas que tinham não puderam ser contadas";
+            if (!t.readFailure.empty())
+                out << "\n      a leitura da tabela não terminou (" << t.readFailure
+                    << "): pode haver mais linhas do que as lidas";
             if (t.assumedCommitted)
                 out << "\n      " << t.assumedCommitted
                     << " com o estado da transação perdido (inventário de transações danificado):"
@@ -182,14 +197,20 @@ struct Run {
             out << lost << " linhas não puderam ser guardadas nem no banco das separadas.\n";
         if (unreadable)
             out << unreadable << " registros não puderam ser lidos.\n";
+        if (unreadablePages)
+            out << unreadablePages
+                << " páginas de dados não puderam ser lidas; as linhas delas não são conhecidas.\n";
+        if (unfinished)
+            out << unfinished << " tabelas não puderam ser lidas até o fim.\n";
         if (inexact)
             out << inexact << " valores não puderam ser gravados exatamente.\n";
-        const bool complete = loaded == read && unreadable == 0 && inexact == 0;
+        const bool complete = loaded == read && unreadable == 0 && inexact == 0 &&
+                              unreadablePages == 0 && unfinished == 0;
         writeReport(complete ? "completo" : "incompleto");
-        out << (complete ? "Todas as linhas foram carregadas.\n"
-                : loaded == read
-                    ? "ATENÇÃO: alguns valores não estão exatamente como no original.\n"
-                    : "ATENÇÃO: nem todas as linhas estão no banco feito.\n");
+        const bool rowsLost = loaded != read || unreadable || unreadablePages || unfinished;
+        out << (complete    ? "Todas as linhas foram carregadas.\n"
+                : !rowsLost ? "ATENÇÃO: alguns valores não estão exatamente como no original.\n"
+                            : "ATENÇÃO: nem todas as linhas estão no banco feito.\n");
         return complete ? everyRowLoaded : someRowsSetAside;
     }
 };
