@@ -4,6 +4,7 @@
 #include "DatabaseBytes.h"
 #include "DatabaseFileReader.h"
 #include "FirebirdTools.h"
+#include "ImpossiblePages.h"
 #include "MendedCopy.h"
 #include "PageDamage.h"
 #include "ValueText.h"
@@ -47,22 +48,6 @@ FirebirdTools firebird3() {
     return *tools;
 }
 
-// The blob header record of the relation's page whose level and length are the ones given.
-struct BlobHeader {
-    std::uint32_t page = 0;
-    std::uint16_t slot = 0;
-    std::size_t at = 0; // in the file
-};
-
-std::vector<BlobHeader> blobHeaders(const DatabaseBytes& file, int relation) {
-    std::vector<BlobHeader> found;
-    for (const std::uint32_t page : file.dataPages(relation))
-        for (std::uint16_t slot = 0; slot < file.slotCount(page); ++slot)
-            if (file.recordAt(page, slot) && (file.recordFlags(page, slot) & 16))
-                found.push_back({page, slot, file.recordAt(page, slot)});
-    return found;
-}
-
 } // namespace
 
 TEST_CASE("a blob whose pointer pages name the same pages over and over is read once, and told "
@@ -80,39 +65,10 @@ TEST_CASE("a blob whose pointer pages name the same pages over and over is read 
         "DOCS");
     DatabaseBytes file = DatabaseBytes::load(db.path);
     REQUIRE_FALSE(file.empty());
-    // Row 1's blob is kept in its record (level 0), rows 2 and 4's on blob pages (level 1);
-    // row 4's pages are taken for the damage.
-    const std::vector<BlobHeader> headers = blobHeaders(file, db.relation);
-    const BlobHeader* inRecord = nullptr;
-    const BlobHeader* onPages = nullptr;
-    for (const BlobHeader& header : headers) {
-        const int level = static_cast<unsigned char>(file.bytes()[header.at + 12]);
-        if (level == 0 && file.u32(header.at + 20) == 6000)
-            inRecord = &header;
-        const std::size_t first = file.pageOffset(file.u32(header.at + 28));
-        if (level == 1 && file.bytes().compare(first + 32, 4, "dddd") == 0)
-            onPages = &header;
-    }
-    REQUIRE(inRecord);
-    REQUIRE(onPages);
-    const std::uint32_t lead = file.u32(onPages->at);
-    const std::uint32_t pointerPage = file.u32(onPages->at + 28);
-    const std::uint32_t dataPage = file.u32(onPages->at + 32);
-    REQUIRE(file.pageType(pointerPage) == 8);
-    REQUIRE(file.pageType(dataPage) == 8);
-    // Row 1's blob made a level-2 one whose 1,500 pointer pages are all one page, which lists
-    // one data page 2,000 times: some 25 GB asked of a file of a few hundred KB.
-    file.bytes()[inRecord->at + 12] = 2;
-    file.put32(inRecord->at, lead);
-    file.put32(inRecord->at + 20, 6000);
-    const std::uint16_t clump = std::uint16_t(file.slotLength(inRecord->page, inRecord->slot) - 28);
-    for (std::size_t at = 0; at + 4 <= clump; at += 4)
-        file.put32(inRecord->at + 28 + at, pointerPage);
-    const std::size_t pointers = file.pageOffset(pointerPage);
-    file.bytes()[pointers + 1] = 1; // a page of page numbers
-    file.put16(pointers + 24, std::uint16_t(file.pageSize() - 28));
-    for (std::size_t at = 28; at + 4 <= file.pageSize(); at += 4)
-        file.put32(pointers + at, dataPage);
+    // Row 1's blob, kept in its record, made a level-2 one whose 1,500 pointer pages are all
+    // one page of row 4's, which lists one data page 2,000 times: some 25 GB asked of a file
+    // of a few hundred KB.
+    REQUIRE(repeatBlobPages(file, db.relation, 6000, 'd'));
     const std::string damaged = folder.filePath("damaged.fdb");
     REQUIRE(file.save(damaged));
 
@@ -169,10 +125,7 @@ TEST_CASE("a header whose newest transaction is far past the inventory's pages i
     REQUIRE_MESSAGE(!damageCopy(db.path, damaged, Damage::ZeroedTip, 0, &error).empty(), error);
     // The newest transaction some 2^40 on, the oldest past it: the high words of ODS 12.
     DatabaseBytes file = DatabaseBytes::load(damaged);
-    const std::uint32_t next = file.u32(36);
-    file.put16(124, 0x100);
-    file.put32(28, next + 10);
-    file.put16(126, 0x100);
+    newestFarPastInventory(file);
     REQUIRE(file.save(damaged));
 
     const std::string copy = folder.filePath("copy.fdb");
@@ -237,19 +190,9 @@ TEST_CASE("a format whose field's type is longer than its length is told damaged
         "M");
     DatabaseBytes file = DatabaseBytes::load(db.path);
     // M's format in RDB$FORMATS: INTEGER, VARCHAR(10), then the FLOAT made an INT128 of 4 bytes.
-    const std::string integer("\x09\x00\x04\x00", 4), varchar("\x03\x00\x0c\x00", 4),
-        real("\x0b\x00\x04\x00", 4);
-    std::size_t damagedAt = 0;
-    for (const BlobHeader& header : blobHeaders(file, 8)) {
-        const std::string clump =
-            file.bytes().substr(header.at + 28, file.slotLength(header.page, header.slot) - 28);
-        const std::size_t at = clump.find(real);
-        if (clump.find(integer) != std::string::npos && clump.find(varchar) != std::string::npos &&
-            at != std::string::npos)
-            damagedAt = header.at + 28 + at;
-    }
-    REQUIRE(damagedAt);
-    file.bytes()[damagedAt] = 24;
+    REQUIRE(retypeFormatField(
+        file, {std::string("\x09\x00\x04\x00", 4), std::string("\x03\x00\x0c\x00", 4)},
+        std::string("\x0b\x00\x04\x00", 4), 24));
     const std::string damaged = folder.filePath("damaged.fdb");
     REQUIRE(file.save(damaged));
 
@@ -521,25 +464,7 @@ TEST_CASE("a chain of versions that loops is read once round and told damaged") 
     DatabaseBytes file = DatabaseBytes::load(db.path);
     // Each older version made the dead transaction's too, kept as differences, and pointing
     // back at itself.
-    std::size_t looped = 0;
-    for (const std::uint32_t page : file.dataPages(db.relation))
-        for (std::uint16_t slot = 0; slot < file.slotCount(page); ++slot) {
-            const std::size_t record = file.recordAt(page, slot);
-            if (!record || (file.recordFlags(page, slot) & (2 | 4 | 16)))
-                continue;
-            const std::uint32_t backPage = file.u32(record + 4);
-            const std::uint16_t backSlot = file.u16(record + 8);
-            if (!backPage)
-                continue;
-            const std::size_t back = file.recordAt(backPage, backSlot);
-            REQUIRE(back);
-            file.put32(back, file.u32(record));
-            file.put32(back + 4, backPage);
-            file.put16(back + 8, backSlot);
-            file.put16(back + 10, std::uint16_t(file.u16(back + 10) | 32));
-            ++looped;
-        }
-    REQUIRE(looped == 600);
+    REQUIRE(loopOlderVersions(file, db.relation) == 600);
     const std::string damaged = folder.filePath("damaged.fdb");
     REQUIRE(file.save(damaged));
 

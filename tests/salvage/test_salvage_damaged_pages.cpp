@@ -4,6 +4,7 @@
 #include "DatabaseBytes.h"
 #include "Files.h"
 #include "FirebirdTools.h"
+#include "ImpossiblePages.h"
 
 #include <doctest/doctest.h>
 
@@ -39,38 +40,6 @@ const char* const schema =
     " INSERT INTO P VALUES (:I, 'pessoa ' || :I); I = I + 1; END END^\nSET TERM ;^\n"
     "COMMIT;\n";
 
-// Row 1's blob, kept in its record, made a level-2 blob whose pointer pages are all one page
-// listing one of row 2's blob pages over and over.
-void repeatedBlobPages(DatabaseBytes& file, int docs) {
-    std::size_t inRecord = 0, onPages = 0;
-    std::uint16_t clump = 0;
-    for (const std::uint32_t page : file.dataPages(docs))
-        for (std::uint16_t slot = 0; slot < file.slotCount(page); ++slot) {
-            const std::size_t at = file.recordAt(page, slot);
-            if (!at || !(file.recordFlags(page, slot) & 16))
-                continue;
-            if (file.bytes()[at + 12] == 0 && file.u32(at + 20) == 6000) {
-                inRecord = at;
-                clump = std::uint16_t(file.slotLength(page, slot) - 28);
-            }
-            if (file.bytes()[at + 12] == 1)
-                onPages = at;
-        }
-    REQUIRE(inRecord);
-    REQUIRE(onPages);
-    const std::uint32_t pointerPage = file.u32(onPages + 28);
-    const std::uint32_t dataPage = file.u32(onPages + 32);
-    file.bytes()[inRecord + 12] = 2;
-    file.put32(inRecord, file.u32(onPages));
-    for (std::size_t at = 0; at + 4 <= clump; at += 4)
-        file.put32(inRecord + 28 + at, pointerPage);
-    const std::size_t pointers = file.pageOffset(pointerPage);
-    file.bytes()[pointers + 1] = 1;
-    file.put16(pointers + 24, std::uint16_t(file.pageSize() - 28));
-    for (std::size_t at = 28; at + 4 <= file.pageSize(); at += 4)
-        file.put32(pointers + at, dataPage);
-}
-
 // A data page of P zeroed, its rows lost with it; its pointer page still lists it.
 void zeroedPage(DatabaseBytes& file, int people) {
     const std::vector<std::uint32_t> pages = file.dataPages(people);
@@ -101,7 +70,7 @@ TEST_CASE("backup of a database whose pages a damage made impossible ends, and s
     } cases[] = {
         // Row 2's blob, whose pages the damage took, is lost with it.
         {"a blob whose pointer pages repeat themselves",
-         [&](DatabaseBytes& file) { repeatedBlobPages(file, docs); }, "1", "1500",
+         [&](DatabaseBytes& file) { REQUIRE(repeatBlobPages(file, docs, 6000, 'd')); }, "1", "1500",
          "tabela\tDOCS\t3\t1\t2\tvalor não exato (BODY: blob com páginas perdidas"},
         {"a zeroed data page", [&](DatabaseBytes& file) { zeroedPage(file, people); }, "3", "",
          "\tpáginas de dados ilegíveis: 1\t"},
