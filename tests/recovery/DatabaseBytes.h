@@ -18,6 +18,7 @@ public:
     std::size_t pageSize() const { return pageSize_; }
     std::size_t pageCount() const { return bytes_.size() / pageSize_; }
     std::string& bytes() { return bytes_; }
+    const std::string& bytes() const { return bytes_; }
 
     std::uint16_t u16(std::size_t at) const;
     std::uint32_t u32(std::size_t at) const;
