@@ -295,9 +295,27 @@ TableReport DatabaseFileReader::readRows(const TableInfo& table,
                                          const std::function<void(Row&&)>& onRow,
                                          const std::function<void(Row&&)>& onUncommitted) {
     TableReport report;
+    std::exception_ptr callersOwn;
+    // What a caller's callback throws goes back to that caller as it was: it is its own way
+    // out of the read.
+    const auto handOver = [&callersOwn](const std::function<void(Row &&)>& to) {
+        std::function<void(Row &&)> given;
+        if (to)
+            given = [&to, &callersOwn](Row&& row) {
+                try {
+                    to(std::move(row));
+                } catch (...) {
+                    callersOwn = std::current_exception();
+                    throw;
+                }
+            };
+        return given;
+    };
     try {
-        readRowsInto(report, table, onRow, onUncommitted);
+        readRowsInto(report, table, handOver(onRow), handOver(onUncommitted));
     } catch (...) {
+        if (callersOwn)
+            std::rethrow_exception(callersOwn);
         report.failed = true;
         report.failure = "the read stopped: " + reasonOf(std::current_exception());
     }
@@ -416,7 +434,13 @@ void DatabaseFileReader::readRowsInto(TableReport& report, const TableInfo& tabl
 
 std::vector<Row> DatabaseFileReader::readTable(const TableInfo& table, TableReport* report) {
     std::vector<Row> rows;
-    TableReport got = readRows(table, [&rows](Row&& row) { rows.push_back(std::move(row)); });
+    TableReport got;
+    try {
+        got = readRows(table, [&rows](Row&& row) { rows.push_back(std::move(row)); });
+    } catch (...) {
+        got.failed = true;
+        got.failure = "the rows could not be kept: " + reasonOf(std::current_exception());
+    }
     if (report)
         *report = std::move(got);
     return rows;

@@ -76,10 +76,10 @@ struct TableReport {
 // its tools cannot: one sequential pass finds every page, then each table's rows are read
 // from its data pages and decoded with the table's formats.
 //
-// No failure inside it (a file that changes while it is read, memory that runs out, an
-// exception of a caller's callback) gets out of its entry points: open() gives none with the
-// reason, readRows() and readTable() a report marked failed with the reason, metadataCounts()
-// counts none known.
+// No failure of its own (a file that changes while it is read, memory that runs out) gets out
+// of its entry points: open() gives none with the reason, readRows() and readTable() a report
+// marked failed with the reason, metadataCounts() counts none known. What a caller's callback
+// throws goes back to the caller as it was.
 class DatabaseFileReader {
 public:
     static std::unique_ptr<DatabaseFileReader> open(const std::string& path, std::string* error);

@@ -425,8 +425,7 @@ TEST_CASE("a data page its pointer page lists that is not there, or a file cut w
     CHECK(report.failure.find("changed size") != std::string::npos);
 }
 
-TEST_CASE("no failure inside a read gets out of the page reader: the report says it did not "
-          "finish") {
+TEST_CASE("what a caller's callback throws goes back to it, and the reader goes on serving") {
     const FirebirdTools tools = firebird3();
     testsupport::TempFolder folder;
     const Made db = madeDatabase(tools, folder, 4096, peopleRows, "P");
@@ -434,16 +433,13 @@ TEST_CASE("no failure inside a read gets out of the page reader: the report says
     const auto reader = recovery::DatabaseFileReader::open(db.path, &error);
     REQUIRE_MESSAGE(reader, error);
     std::size_t given = 0;
-    const recovery::TableReport report =
-        reader->readRows(*reader->table("P"), [&](recovery::Row&&) {
-            if (++given == 100)
-                throw std::bad_alloc();
-        });
+    CHECK_THROWS_AS(reader->readRows(*reader->table("P"),
+                                     [&](recovery::Row&&) {
+                                         if (++given == 100)
+                                             throw std::bad_alloc();
+                                     }),
+                    std::bad_alloc);
     CHECK(given == 100);
-    CHECK(report.failed);
-    CHECK(report.failure.find("out of memory") != std::string::npos);
-    CHECK_FALSE(report.everyRecordRead());
-    // The reader goes on serving.
     recovery::TableReport again;
     CHECK(reader->readTable(*reader->table("P"), &again).size() == 1500);
     CHECK(again.everyRecordRead());
