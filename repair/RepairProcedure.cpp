@@ -83,6 +83,8 @@ std::string shortfallText(const std::vector<TableRows>& shortfalls) {
                 std::to_string(table.original);
         if (table.unreadable > 0)
             text += " (e " + std::to_string(table.unreadable) + " registros ilegíveis)";
+        if (table.unreadablePages > 0)
+            text += " (e " + std::to_string(table.unreadablePages) + " páginas ilegíveis)";
     }
     return text;
 }

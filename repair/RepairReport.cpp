@@ -80,6 +80,8 @@ std::string repairReportText(const RepairFacts& facts) {
                     std::to_string(table.notFound());
             if (table.unreadable > 0)
                 text += "; e " + std::to_string(table.unreadable) + " registros ilegíveis";
+            if (table.unreadablePages > 0)
+                text += "; e " + std::to_string(table.unreadablePages) + " páginas ilegíveis";
             text += "\n";
         }
         text += "\n";
@@ -95,7 +97,9 @@ std::string repairReportText(const RepairFacts& facts) {
                     "foram gravadas por transações que não se confirmaram; estão guardadas "
                     "inteiras, cada uma com o seu motivo" +
                     asideWhere + ".\n";
-        if (notFound == 0 && unreadable == 0 && facts.uncountedTables.empty())
+        const std::uint64_t unreadablePages = total(facts.tables, &TableRows::unreadablePages);
+        if (notFound == 0 && unreadable == 0 && unreadablePages == 0 &&
+            facts.uncountedTables.empty())
             text += "Nenhuma das linhas que as páginas da original ainda guardavam se perdeu.\n";
         if (notFound > 0)
             text += rows(notFound) +
@@ -104,6 +108,10 @@ std::string repairReportText(const RepairFacts& facts) {
         if (unreadable > 0)
             text += std::to_string(unreadable) +
                     " registros das páginas da original não puderam ser lidos.\n";
+        if (unreadablePages > 0)
+            text += std::to_string(unreadablePages) +
+                    " páginas de dados da original não puderam ser lidas: o que elas guardavam "
+                    "não pôde ser contado.\n";
         const std::uint64_t older = total(facts.tables, &TableRows::olderVersionOnly);
         if (older > 0)
             text += "Dessas, " + rows(older) + (older == 1 ? " está" : " estão") +

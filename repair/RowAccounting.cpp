@@ -249,8 +249,12 @@ private:
             stop_ = false;
             throw;
         }
+        if (report.failed)
+            throw Failure{"a leitura da tabela " + table_.name + " da original parou (" +
+                          report.failure + ")"};
         if (part == 0) {
-            result.unreadable = report.damaged;
+            result.unreadable = report.lost();
+            result.unreadablePages = report.unreadablePages;
             result.incompleteBlobs = report.incompleteBlobs;
         }
         // A record is found when its newest version is: a row found only as the inventory made
@@ -283,7 +287,7 @@ private:
             throw Failure{"as linhas da tabela " + to.table->name + " de \"" + to.path +
                           "\" não puderam ser lidas (formato desconhecido)"};
         std::string buffer;
-        to.reader->readRows(*to.table, [&](Row&& row) {
+        const recovery::TableReport report = to.reader->readRows(*to.table, [&](Row&& row) {
             if (stop_)
                 throw Stopped{};
             const std::uint64_t print = fingerprint(row.values, to.fields.other, buffer);
@@ -293,6 +297,9 @@ private:
             if (to.rows.size() > heldAtOnce_)
                 throw TooManyRows{};
         });
+        if (report.failed)
+            throw Failure{"a leitura da tabela " + to.table->name + " de \"" + to.path +
+                          "\" parou (" + report.failure + ")"};
         to.rows.settle();
     }
 

@@ -23,10 +23,13 @@ struct TableRows {
     // Of those not found, records the restored database holds only as their older version: the
     // newest, of a transaction the inventory calls not committed, is in no file.
     std::uint64_t olderVersionOnly = 0;
-    std::uint64_t unreadable = 0;      // records on the original's pages that could not be read
+    // Records and slots of the original's pages that could not be read, and its data pages
+    // that could not be: what rows they held is not known.
+    std::uint64_t unreadable = 0;
+    std::uint64_t unreadablePages = 0;
     std::uint64_t incompleteBlobs = 0; // blobs of the original some of whose pages were lost
     std::uint64_t notFound() const { return original - std::min(original, restored + keptAside); }
-    bool accountedFor() const { return notFound() == 0 && unreadable == 0; }
+    bool accountedFor() const { return notFound() == 0 && unreadable == 0 && unreadablePages == 0; }
 };
 
 struct RowAccounting {

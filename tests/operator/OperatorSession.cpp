@@ -142,7 +142,7 @@ bool OperatorSession::pressKeys(const QStringList& keys) {
     return ok;
 }
 
-bool OperatorSession::clickStep(int step) {
+bool OperatorSession::clickStep(int step, bool once) {
     clickOffset_ = transcriptBytes().size();
     // A console whose program just ended may still cover the button for a moment on a loaded
     // machine; a test that clicks with a console open only waits a little longer.
@@ -157,7 +157,7 @@ bool OperatorSession::clickStep(int step) {
     const QPoint button = stepButton(step).center();
     if (!click(button.x(), button.y()))
         return false;
-    if (waitUntil(answered, 8000))
+    if (once || waitUntil(answered, 8000))
         return true;
     return click(button.x(), button.y());
 }

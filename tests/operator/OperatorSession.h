@@ -31,7 +31,9 @@ public:
     // The keyboard alone, in the main window: text typed where the focus is, keys pressed there.
     bool typeText(const QString& text);
     bool pressKeys(const QStringList& keys);
-    bool clickStep(int step);
+    // Clicks the step's button; tries once more when neither a box nor a console came of it,
+    // unless `once`.
+    bool clickStep(int step, bool once = false);
     bool clickSair();
     bool closeMainWindow(); // as a window manager's close box does
 

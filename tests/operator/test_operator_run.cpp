@@ -103,7 +103,7 @@ private slots:
         testsupport::WorkingFolder folder;
         const QString database = qt(folder.filePath("EMPRESA.GDB"));
         QString error;
-        QVERIFY2(fb::createDatabase(database, fb::rowsForBytes(qint64(400) << 20), 4096, &error),
+        QVERIFY2(fb::createDatabase(database, fb::rowsForBytes(qint64(200) << 20), 4096, &error),
                  qPrintable(error));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(qt(console_contract::passwordVariable), QString::fromLatin1(password));
@@ -119,14 +119,16 @@ private slots:
             if (step == 1)
                 QVERIFY(operatorRun.answer(testsupport::boxTitle)); // the analysis
         }
-        QVERIFY(operatorRun.clickStep(5));
+        // Nothing shows while Passo 5 counts: the click is not tried again.
+        QVERIFY(operatorRun.clickStep(5, true));
         QVERIFY(operatorRun.clickSair());
         QVERIFY2(operatorRun.waitForWindow(testsupport::questionTitle, 5000),
                  qPrintable(QStringLiteral("the question of Sair, while Passo 5 counts; shown: ") +
                             operatorRun.windowTitles().join(QStringLiteral(", "))));
         QVERIFY(operatorRun.answer(testsupport::questionTitle, QStringLiteral("alt+n")));
-        QVERIFY(operatorRun.answer(testsupport::boxTitle,
-                                   QStringLiteral("Return"))); // Processos concluídos
+        // Processos concluídos, once the count is done: minutes in a build for the sanitizers.
+        QVERIFY2(operatorRun.waitForWindow(testsupport::boxTitle, 480000), "the end of Passo 5");
+        QVERIFY(operatorRun.answer(testsupport::boxTitle, QStringLiteral("Return")));
         QVERIFY(operatorRun.clickSair());
         QCOMPARE(operatorRun.waitForExit(), 0);
         QVERIFY(fb::opens(database));
